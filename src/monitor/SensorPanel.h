@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+// The display texts of the main dialog's eight reading boxes (GBK), in binding order.
+struct SensorPanel {
+    static constexpr const char* kNoFanText = "没有风扇";
+    static constexpr const char* kStoppedText = "停止";
+    // A zero fan count defines no speed.
+    static constexpr const char* kNoReadingText = "无效";
+
+    int m_nCpuTemp = 0;
+    int m_nSysTemp = 0;
+    std::string m_strCpuVolt;
+    std::string m_strCpuFan = kNoFanText;
+    std::string m_strSysFan = kNoFanText;
+    std::string m_str12V;
+    std::string m_strMemVolt;
+    std::string m_strChipsetVolt;
+
+    bool operator==(const SensorPanel&) const = default;
+};

@@ -1,0 +1,87 @@
+#include "monitor/SensorReadout.h"
+
+#include "hw/HwMonitor.h"
+#include "monitor/SensorPanel.h"
+
+#include <cstdio>
+
+const std::array<int, 8> g_nFanDivisors = {1, 2, 4, 8, 16, 32, 64, 128};
+
+namespace {
+
+// Bank 1.
+constexpr int kCpuTemperature = 0x50;
+// Bank 0.
+constexpr int kSystemTemperature = 0x27;
+constexpr int kCpuVoltage = 0x20;
+constexpr int kMemoryVoltage = 0x22;
+constexpr int k12Voltage = 0x24;
+constexpr int kSystemFanCount = 0x28;
+constexpr int kCpuFanCount = 0x29;
+constexpr int kFanDivisors = 0x47;
+constexpr int kFanDivisorShifts = 0x5D;
+
+constexpr int kFanCountStopped = 224;
+constexpr int kFanClock = 1350000;
+
+// The chip reads its voltage inputs in 16 mV steps.
+constexpr double VoltsOf(int reading) { return (reading * 16) / 1000.0; }
+
+std::string Format2(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+} // namespace
+
+void SensorReadout::RefreshReadings() {
+    const int saved = m_monitor.ReadRegister(HwMonitor::kBankSelectRegister);
+    ReadTemperatures();
+    ReadVoltages();
+    ReadFans();
+    m_monitor.WriteRegister(HwMonitor::kBankSelectRegister, saved);
+}
+
+void SensorReadout::ReadTemperatures() {
+    m_monitor.SelectBank(1);
+    m_panel.m_nCpuTemp = m_monitor.ReadRegister(kCpuTemperature);
+    m_monitor.SelectBank(0);
+    m_panel.m_nSysTemp = m_monitor.ReadRegister(kSystemTemperature);
+    m_push();
+}
+
+void SensorReadout::ReadVoltages() {
+    m_monitor.SelectBank(0);
+    m_panel.m_strMemVolt = Format2(VoltsOf(m_monitor.ReadRegister(kMemoryVoltage)) - 0.022);
+    m_monitor.SelectBank(0);
+    m_panel.m_strCpuVolt = Format2(VoltsOf(m_monitor.ReadRegister(kCpuVoltage)));
+    // The +12 V input sits behind a 56k/10k divider; the scaled reading is single precision.
+    const float v = static_cast<float>(VoltsOf(m_monitor.ReadRegister(k12Voltage)));
+    m_panel.m_str12V = Format2(((56 + 10) * v) / 10);
+    m_panel.m_strChipsetVolt = m_chipsetVolt ? Format2(*m_chipsetVolt) : std::string();
+    m_push();
+}
+
+std::string SensorReadout::ReadFanSpeed(int divisorBits, int divisorShift, int shiftBit,
+                                        int countRegister) {
+    const int bits = m_monitor.ReadRegister(kFanDivisors) & divisorBits;
+    const int shifts = m_monitor.ReadRegister(kFanDivisorShifts);
+    const int code = bits >> (divisorShift + ((shifts & (1 << shiftBit)) >> shiftBit));
+    const int divisor = g_nFanDivisors[code];
+    const int count = m_monitor.ReadRegister(countRegister);
+    if (count >= kFanCountStopped) {
+        return SensorPanel::kStoppedText;
+    }
+    if (count == 0) {
+        return SensorPanel::kNoReadingText;
+    }
+    return std::to_string(kFanClock / (count * divisor));
+}
+
+void SensorReadout::ReadFans() {
+    m_monitor.SelectBank(0);
+    m_panel.m_strSysFan = ReadFanSpeed(0xC0, 6, 6, kSystemFanCount);
+    m_panel.m_strCpuFan = ReadFanSpeed(0x30, 4, 5, kCpuFanCount);
+    m_push();
+}

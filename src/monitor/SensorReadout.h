@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+class HwMonitor;
+struct SensorPanel;
+
+// Fan clock divisors by divisor code.
+extern const std::array<int, 8> g_nFanDivisors;
+
+// One refresh cycle: reads temperatures, voltages and fans through the hardware monitor into the
+// panel, pushing the panel to the screen after each group, and leaves the chip's bank register
+// as it found it.
+class SensorReadout {
+public:
+    using Push = std::function<void()>;
+
+    SensorReadout(HwMonitor& monitor, SensorPanel& panel, const std::optional<float>& chipsetVolt,
+                  Push push)
+        : m_monitor(monitor), m_panel(panel), m_chipsetVolt(chipsetVolt), m_push(std::move(push)) {}
+
+    void RefreshReadings();
+    void ReadTemperatures();
+    void ReadVoltages();
+    void ReadFans();
+
+private:
+    std::string ReadFanSpeed(int divisorBits, int divisorShift, int shiftBit, int countRegister);
+
+    HwMonitor& m_monitor;
+    SensorPanel& m_panel;
+    const std::optional<float>& m_chipsetVolt;
+    Push m_push;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+// Dialogs, menus, icons, strings.
+#define IDD_ABOUTBOX 100
+#define IDS_ABOUTBOX 101
+#define IDD_MAIN_DIALOG 102
+#define IDR_MAINFRAME 128
+#define IDR_MAIN_MENU 129
+#define IDR_TRAY_MENU 135
+
+// Main dialog controls.
+#define IDC_CPU_TEMP 1000
+#define IDC_SYS_TEMP 1001
+#define IDC_CPU_VOLT 1002
+#define IDC_CPU_FAN 1003
+#define IDC_SYS_FAN 1007
+#define IDC_12V 1008
+#define IDC_MEM_VOLT 1009
+#define IDC_CHIPSET_VOLT 1011
+
+// System-menu command.
+#define IDM_ABOUTBOX 0x0010
+
+// Menu commands.
+#define ID_FILE_EXIT 32771
+#define ID_CHIPSET_DEFAULT 32775
+#define ID_CHIPSET_PLUS30 32776
+#define ID_CHIPSET_PLUS60 32777
+#define ID_CHIPSET_PLUS90 32778
+#define ID_HELP_INSTRUCTIONS 32779
+#define ID_CPU_DEFAULT 32780
+#define ID_CPU_1340 32781
+#define ID_CPU_1365 32782
+#define ID_CPU_1390 32783
+#define ID_CPU_1415 32784
+#define ID_CPU_1440 32785
+#define ID_CPU_1465 32786
+#define ID_CPU_1490 32787
+#define ID_CPU_1515 32788
+#define ID_CPU_1540 32789
+#define ID_MEM_DEFAULT 32790
+#define ID_MEM_PLUS30 32791
+#define ID_MEM_PLUS60 32792
+#define ID_MEM_PLUS90 32793
+#define ID_TRAY_SHOW 32796
+#define ID_TRAY_EXIT 32797
+#define ID_TRAY_TITLE 32798
+#define ID_FILE_MINIMIZE 32799
+
+// Timer.
+#define IDT_REFRESH 1

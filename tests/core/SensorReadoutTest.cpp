@@ -1,7 +1,7 @@
-#include "support/RecordingPortSpace.h"
+#include "monitor/SensorReadout.h"
 #include "hw/HwMonitor.h"
 #include "monitor/SensorPanel.h"
-#include "monitor/SensorReadout.h"
+#include "support/RecordingPortSpace.h"
 
 #include <gtest/gtest.h>
 
@@ -145,8 +145,8 @@ TEST(SensorPanel, InitialValues) {
     EXPECT_EQ(panel.m_nSysTemp, 0);
     EXPECT_EQ(panel.m_strCpuFan, "没有风扇");
     EXPECT_EQ(panel.m_strSysFan, "没有风扇");
-    for (const auto* text : {&panel.m_strCpuVolt, &panel.m_str12V, &panel.m_strMemVolt,
-                             &panel.m_strChipsetVolt}) {
+    for (const auto* text :
+         {&panel.m_strCpuVolt, &panel.m_str12V, &panel.m_strMemVolt, &panel.m_strChipsetVolt}) {
         EXPECT_EQ(*text, "");
     }
 }

@@ -19,9 +19,15 @@ struct PortEvent {
     bool operator==(const PortEvent&) const = default;
 };
 
-inline PortEvent PortIn(int port, int value) { return {PortEvent::Kind::In, port, value}; }
-inline PortEvent PortOut(int port, int value) { return {PortEvent::Kind::Out, port, value}; }
-inline PortEvent PortSleep(int milliseconds) { return {PortEvent::Kind::Sleep, 0, milliseconds}; }
+inline PortEvent PortIn(int port, int value) {
+    return {PortEvent::Kind::In, port, value};
+}
+inline PortEvent PortOut(int port, int value) {
+    return {PortEvent::Kind::Out, port, value};
+}
+inline PortEvent PortSleep(int milliseconds) {
+    return {PortEvent::Kind::Sleep, 0, milliseconds};
+}
 
 std::ostream& operator<<(std::ostream& out, const PortEvent& event);
 

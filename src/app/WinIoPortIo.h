@@ -1,0 +1,31 @@
+#pragma once
+
+#include "hw/PortIo.h"
+
+#include <windows.h>
+
+#include <string>
+
+// Port access through the port-access driver library that ships beside the executable. The
+// library is loaded by full path from one directory only, never through the search path, and is
+// never released: the driver keeps the ports open for the rest of the process.
+class WinIoPortIo : public PortIo {
+public:
+    // Looks for the library in the executable's own directory.
+    WinIoPortIo();
+    explicit WinIoPortIo(std::wstring directory);
+
+    bool InitializeWinIo() override;
+    // Without granted access reads give 0 and writes go nowhere.
+    int _inp(std::uint16_t port) override;
+    int _outp(std::uint16_t port, int value) override;
+    void Sleep(unsigned milliseconds) override;
+
+private:
+    using GetPortValFn = BOOL(WINAPI*)(WORD port, PDWORD value, BYTE size);
+    using SetPortValFn = BOOL(WINAPI*)(WORD port, DWORD value, BYTE size);
+
+    std::wstring m_directory;
+    GetPortValFn m_getPortVal = nullptr;
+    SetPortValFn m_setPortVal = nullptr;
+};

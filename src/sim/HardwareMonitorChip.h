@@ -1,0 +1,36 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+class BoardEnvironment;
+struct SupplyRails;
+
+// The hardware-monitor chip's register file behind its index/data port pair. Registers
+// 0x50..0x5F are banked (bank number in the low bits of register 0x4E); the rest are common to
+// all banks. The reading registers are live: voltages in 16 mV steps, whole-degree temperatures
+// and fan counts against the selected divisors.
+class HardwareMonitorChip {
+public:
+    HardwareMonitorChip(const SupplyRails& rails, const BoardEnvironment& environment,
+                        std::uint32_t seed);
+
+    int Index() const { return m_index; }
+    void SetIndex(int reg) { m_index = reg & 0xFF; }
+    int ReadData() const;
+    void WriteData(int value);
+
+private:
+    static bool IsBanked(int reg);
+    int Bank() const;
+    int Stored(int reg) const;
+    std::optional<int> LiveReading(int reg) const;
+    static int FanCount(double rpm, int divisorCode);
+
+    const SupplyRails& m_rails;
+    const BoardEnvironment& m_environment;
+    int m_index = 0;
+    std::array<std::uint8_t, 256> m_common{};
+    std::array<std::array<std::uint8_t, 16>, 8> m_banked{};
+};

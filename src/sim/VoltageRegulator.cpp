@@ -1,0 +1,75 @@
+#include "sim/VoltageRegulator.h"
+
+#include "voltage/VoltageControl.h"
+
+namespace {
+
+using Reg = VoltageControl;
+
+constexpr int kInitialVidCode = 5; // the default 1.450 V
+constexpr int kInitialFieldClear = 0xFF;
+constexpr int kInitialStepCodes = 0xB7; // memory and chipset at their defaults (code 3)
+constexpr int kVidMask = 0x3F;
+constexpr int kVidStepMillivolts = 25;
+constexpr int kMemoryCodeMask = 0x03;
+
+// Memory rail above its default, by step code 0..3.
+constexpr std::array<int, 4> kMemoryStepMillivolts = {90, 60, 30, 0};
+
+} // namespace
+
+VoltageRegulator::VoltageRegulator() {
+    m_registers[Reg::kCpuVid] = kInitialVidCode;
+    m_registers[Reg::kFieldClear] = kInitialFieldClear;
+    m_registers[Reg::kStepCodes] = kInitialStepCodes;
+    ApplyStepCodes();
+}
+
+bool VoltageRegulator::Exists(int reg) {
+    switch (reg) {
+    case Reg::kCpuControl:
+    case Reg::kCpuVid:
+    case Reg::kFieldClear:
+    case Reg::kStepCodes:
+    case Reg::kStepUnlock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<int> VoltageRegulator::Read(int reg) const {
+    if (!Exists(reg)) {
+        return std::nullopt;
+    }
+    return m_registers[reg];
+}
+
+bool VoltageRegulator::Write(int reg, int value) {
+    if (!Exists(reg)) {
+        return false;
+    }
+    m_registers[reg] = value & 0xFF;
+    if (reg == Reg::kCpuControl) {
+        Control(value & 0xFF);
+    } else if (reg == Reg::kStepCodes) {
+        ApplyStepCodes();
+    }
+    return true;
+}
+
+// A VID code takes effect on the pair 0x80, 0x02; 0x00 returns to the default voltage.
+void VoltageRegulator::Control(int value) {
+    if (value == Reg::kCpuApplySecond && m_vidArmed) {
+        const int code = m_registers[Reg::kCpuVid] & kVidMask;
+        m_outputs.cpuMillivolts = (63 - code) * kVidStepMillivolts;
+    } else if (value == Reg::kCpuDefault) {
+        m_outputs.cpuMillivolts = kDefaultCpuMillivolts;
+    }
+    m_vidArmed = value == Reg::kCpuApplyFirst;
+}
+
+void VoltageRegulator::ApplyStepCodes() {
+    const int code = m_registers[Reg::kStepCodes] & kMemoryCodeMask;
+    m_outputs.memoryMillivolts = kDefaultMemoryMillivolts + kMemoryStepMillivolts[code];
+}

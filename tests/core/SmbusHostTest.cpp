@@ -1,0 +1,122 @@
+#include "hw/SmbusHost.h"
+#include "hw/HardwareAddresses.h"
+#include "hw/HwMonitor.h"
+#include "support/RecordingPortSpace.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int kProtocolPort = 0x1C40;
+constexpr int kStatusPort = 0x1C41;
+constexpr int kAddressPort = 0x1C42;
+constexpr int kCommandPort = 0x1C43;
+constexpr int kDataPort = 0x1C44;
+
+constexpr int kDone = 0x80;
+
+// The set-up writes and sleeps before the protocol write.
+std::vector<PortEvent> Setup(int command) {
+    return {PortOut(kAddressPort, 0x9C), PortSleep(10), PortOut(kCommandPort, command),
+            PortSleep(10)};
+}
+
+std::vector<PortEvent> ReadTrace(int command, int status, std::optional<int> data) {
+    auto trace = Setup(command);
+    trace.insert(trace.end(),
+                 {PortOut(kProtocolPort, 0x07), PortSleep(50), PortIn(kStatusPort, status)});
+    if (data) {
+        trace.push_back(PortIn(kDataPort, *data));
+    }
+    return trace;
+}
+
+std::vector<PortEvent> WriteTrace(int command, int value, int status) {
+    auto trace = Setup(command);
+    trace.insert(trace.end(),
+                 {PortOut(kDataPort, value), PortSleep(10), PortOut(kProtocolPort, 0x06),
+                  PortSleep(50), PortIn(kStatusPort, status)});
+    return trace;
+}
+
+struct SmbusFixture : ::testing::Test {
+    SmbusFixture() { smbus.SetBase(); }
+
+    RecordingPortSpace io;
+    SmbusHost smbus{io};
+};
+
+TEST_F(SmbusFixture, ReadByteTrace) {
+    io.Script(kStatusPort, {kDone});
+    io.Script(kDataPort, {0x5A});
+    EXPECT_EQ(smbus.SmbusReadByte(0x12), 0x5A);
+    EXPECT_EQ(io.trace, ReadTrace(0x12, kDone, 0x5A));
+}
+
+TEST_F(SmbusFixture, WriteByteTrace) {
+    io.Script(kStatusPort, {kDone});
+    EXPECT_TRUE(smbus.SmbusWriteByte(0x00, 0x80));
+    EXPECT_EQ(io.trace, WriteTrace(0x00, 0x80, kDone));
+}
+
+TEST_F(SmbusFixture, OnlyTheLowByteReachesThePorts) {
+    io.Script(kStatusPort, {kDone});
+    EXPECT_TRUE(smbus.SmbusWriteByte(0x112, 0x1B6));
+    EXPECT_EQ(io.trace, WriteTrace(0x12, 0xB6, kDone));
+}
+
+struct StatusCase {
+    int status;
+    bool succeeds;
+};
+
+// Success is DONE with a zero status code; the bits between do not matter.
+const StatusCase kStatusCases[] = {
+    {0x80, true},  {0xC0, true},  {0xE0, true},  {0x90, false}, // device address not acknowledged
+    {0x91, false},                                              // device error
+    {0x98, false},                                              // timeout
+    {0x9A, false},                                              // busy
+    {0x9F, false}, {0x00, false},                               // DONE missing
+    {0x1A, false}, {0x10, false}, {0x40, false},
+};
+
+TEST(SmbusHost, ReadSucceedsOnlyWhenDoneWithoutErrorAndElseLeavesTheDataUnread) {
+    for (const auto& c : kStatusCases) {
+        RecordingPortSpace io;
+        SmbusHost smbus(io);
+        smbus.SetBase();
+        io.Script(kStatusPort, {c.status});
+        io.Script(kDataPort, {0x33});
+        const auto byte = smbus.SmbusReadByte(0x10);
+        EXPECT_EQ(byte, c.succeeds ? std::optional(0x33) : std::nullopt) << std::hex << c.status;
+        EXPECT_EQ(io.trace,
+                  ReadTrace(0x10, c.status, c.succeeds ? std::optional(0x33) : std::nullopt))
+            << std::hex << c.status;
+    }
+}
+
+TEST(SmbusHost, WriteSucceedsOnlyWhenDoneWithoutError) {
+    for (const auto& c : kStatusCases) {
+        RecordingPortSpace io;
+        SmbusHost smbus(io);
+        smbus.SetBase();
+        io.Script(kStatusPort, {c.status});
+        EXPECT_EQ(smbus.SmbusWriteByte(0x02, 0x09), c.succeeds) << std::hex << c.status;
+        EXPECT_EQ(io.trace, WriteTrace(0x02, 0x09, c.status)) << std::hex << c.status;
+    }
+}
+
+TEST(HardwareAddresses, InitSetsTheSmbusBaseAndTheIndexPortWithoutTouchingPorts) {
+    RecordingPortSpace io;
+    SmbusHost smbus(io);
+    HwMonitor monitor(io);
+    InitHardwareAddresses(smbus, monitor);
+    EXPECT_EQ(smbus.m_nSmbusBase, 0x1C40);
+    EXPECT_EQ(monitor.m_nHwmPort, 0x295);
+    EXPECT_TRUE(io.trace.empty());
+}
+
+} // namespace

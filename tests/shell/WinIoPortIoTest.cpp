@@ -1,0 +1,47 @@
+#include "app/WinIoPortIo.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+// The stub library beside the test executable reads its mode when access is requested.
+struct WinIoStubMode : ::testing::Test {
+    ~WinIoStubMode() override { SetEnvironmentVariableW(kModeVariable, nullptr); }
+
+    static void Set(const wchar_t* mode) { SetEnvironmentVariableW(kModeVariable, mode); }
+
+    static constexpr wchar_t kModeVariable[] = L"SORVANE_WINIO_STUB";
+};
+
+TEST_F(WinIoStubMode, MissingLibraryIsRefusedAccessAndPortsStayInert) {
+    const auto empty = std::filesystem::temp_directory_path() / "sorvane-no-winio";
+    std::filesystem::create_directories(empty);
+    WinIoPortIo io(empty.wstring());
+
+    EXPECT_FALSE(io.InitializeWinIo());
+    EXPECT_EQ(io._outp(0x2E, 0x55), 0x55);
+    EXPECT_EQ(io._inp(0x2E), 0);
+}
+
+TEST_F(WinIoStubMode, LibraryThatRefusesIsRefusedAccess) {
+    Set(L"refuse");
+    WinIoPortIo io;
+
+    EXPECT_FALSE(io.InitializeWinIo());
+}
+
+TEST_F(WinIoStubMode, GrantedAccessWritesAndReadsSingleBytes) {
+    Set(L"grant");
+    WinIoPortIo io;
+    ASSERT_TRUE(io.InitializeWinIo());
+
+    EXPECT_EQ(io._outp(0x1C44, 0x19C), 0x9C);
+    EXPECT_EQ(io._outp(0x296, 0x80), 0x80);
+    EXPECT_EQ(io._inp(0x1C44), 0x9C);
+    EXPECT_EQ(io._inp(0x296), 0x80);
+    EXPECT_EQ(io._inp(0x295), 0);
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "RecordingPortSpace.h"
+
+#include <optional>
+#include <ostream>
+#include <vector>
+
+// One byte-data transaction as the SMBus host controller at 0x1C40 saw it: the regulator
+// register, and the byte written, or the byte taken from the data port after a read (none when
+// the read never took it).
+struct SmbusTransaction {
+    enum class Kind { Read, Write };
+
+    Kind kind;
+    int command;
+    std::optional<int> value;
+
+    bool operator==(const SmbusTransaction&) const = default;
+};
+
+inline SmbusTransaction SmbusWrite(int command, int value) {
+    return {SmbusTransaction::Kind::Write, command, value};
+}
+inline SmbusTransaction SmbusRead(int command, std::optional<int> byte = std::nullopt) {
+    return {SmbusTransaction::Kind::Read, command, byte};
+}
+
+std::ostream& operator<<(std::ostream& out, const SmbusTransaction& transaction);
+
+// The transactions started in `trace`, in order.
+std::vector<SmbusTransaction> DecodeSmbus(const std::vector<PortEvent>& trace);

@@ -1,6 +1,7 @@
 #include "monitor/SensorReadout.h"
 
 #include "hw/HwMonitor.h"
+#include "hw/HwMonitorRegisters.h"
 #include "monitor/SensorPanel.h"
 
 #include <cstdio>
@@ -9,23 +10,13 @@ const std::array<int, 8> g_nFanDivisors = {1, 2, 4, 8, 16, 32, 64, 128};
 
 namespace {
 
-// Bank 1.
-constexpr int kCpuTemperature = 0x50;
-// Bank 0.
-constexpr int kSystemTemperature = 0x27;
-constexpr int kCpuVoltage = 0x20;
-constexpr int kMemoryVoltage = 0x22;
-constexpr int k12Voltage = 0x24;
-constexpr int kSystemFanCount = 0x28;
-constexpr int kCpuFanCount = 0x29;
-constexpr int kFanDivisors = 0x47;
-constexpr int kFanDivisorShifts = 0x5D;
+using namespace hwm;
 
 constexpr int kFanCountStopped = 224;
-constexpr int kFanClock = 1350000;
 
-// The chip reads its voltage inputs in 16 mV steps.
-constexpr double VoltsOf(int reading) { return (reading * 16) / 1000.0; }
+constexpr double VoltsOf(int reading) {
+    return (reading * kVoltageStepMillivolts) / 1000.0;
+}
 
 std::string Format2(double value) {
     char text[32];

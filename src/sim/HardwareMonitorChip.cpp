@@ -1,6 +1,7 @@
 #include "sim/HardwareMonitorChip.h"
 
 #include "hw/HwMonitor.h"
+#include "hw/HwMonitorRegisters.h"
 #include "sim/BoardEnvironment.h"
 #include "sim/BoardRandom.h"
 #include "sim/SupplyRails.h"
@@ -14,37 +15,23 @@ constexpr int kBankedFirst = 0x50;
 constexpr int kBankedLast = 0x5F;
 constexpr int kBankMask = 0x07;
 
-// Live registers, common to all banks.
-constexpr int kCpuVoltage = 0x20;
-constexpr int kMemoryVoltage = 0x22;
-constexpr int k12Voltage = 0x24;
-constexpr int kSystemTemperature = 0x27;
-constexpr int kSystemFanCount = 0x28;
-constexpr int kCpuFanCount = 0x29;
-// Stored registers.
-constexpr int kFanDivisors = 0x47;
-// Bank 1 live register.
-constexpr int kCpuTemperature = 0x50;
-// Bank 0 stored register.
-constexpr int kFanDivisorShifts = 0x5D;
+using namespace hwm;
 
 // System fan divisor 4; CPU fan divisor bits 2 shifted one place by 0x5D bit 5, so divisor 2.
 constexpr int kInitialFanDivisors = 0xA5;
 constexpr int kInitialFanDivisorShifts = 0x24;
 
-constexpr double kStepMillivolts = 16;
 // The memory input reads this much above the rail.
 constexpr double kMemoryInputOffsetMillivolts = 22;
 // The +12 V input sits behind a 56k/10k divider.
 constexpr double k12VoltDivider = 10.0 / (56 + 10);
-constexpr double kFanClock = 1350000;
 
 int ToByte(double value) {
     return static_cast<int>(std::clamp(std::lround(value), 0L, 255L));
 }
 
 int Volts(double millivolts) {
-    return ToByte(millivolts / kStepMillivolts);
+    return ToByte(millivolts / kVoltageStepMillivolts);
 }
 
 } // namespace

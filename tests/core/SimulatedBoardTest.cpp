@@ -5,6 +5,7 @@
 #include "monitor/SensorPanel.h"
 #include "monitor/SensorReadout.h"
 #include "res/resource.h"
+#include "support/SmbusTransactions.h"
 #include "voltage/VoltageCommand.h"
 #include "voltage/VoltageControl.h"
 
@@ -14,12 +15,6 @@
 #include <string>
 
 namespace {
-
-constexpr int kProtocolPort = 0x1C40;
-constexpr int kStatusPort = 0x1C41;
-constexpr int kAddressPort = 0x1C42;
-constexpr int kCommandPort = 0x1C43;
-constexpr int kDataPort = 0x1C44;
 
 int Millivolts(const std::string& text) {
     return static_cast<int>(std::lround(std::stod(text) * 1000));

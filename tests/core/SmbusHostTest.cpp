@@ -2,6 +2,7 @@
 #include "hw/HardwareAddresses.h"
 #include "hw/HwMonitor.h"
 #include "support/RecordingPortSpace.h"
+#include "support/SmbusTransactions.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +10,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kProtocolPort = 0x1C40;
-constexpr int kStatusPort = 0x1C41;
-constexpr int kAddressPort = 0x1C42;
-constexpr int kCommandPort = 0x1C43;
-constexpr int kDataPort = 0x1C44;
-
-constexpr int kDone = 0x80;
 
 // The set-up writes and sleeps before the protocol write.
 std::vector<PortEvent> Setup(int command) {

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr int kStatusPort = 0x1C41;
-constexpr int kDataPort = 0x1C44;
-
 struct CommandRig {
     explicit CommandRig(int status) {
         smbus.SetBase();

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr int kStatusPort = 0x1C41;
-constexpr int kDataPort = 0x1C44;
-constexpr int kDone = 0x80;
 constexpr int kDeviceError = 0x91;
 
 // The regulator behind a recording port space: transactions succeed `successes` times, then

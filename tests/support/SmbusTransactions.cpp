@@ -2,9 +2,6 @@
 
 namespace {
 
-constexpr int kProtocolPort = 0x1C40;
-constexpr int kCommandPort = 0x1C43;
-constexpr int kDataPort = 0x1C44;
 constexpr int kProtocolWriteByteData = 0x06;
 
 } // namespace

@@ -6,6 +6,14 @@
 #include <ostream>
 #include <vector>
 
+// The host controller's ports with its base at 0x1C40, and the status of a finished transaction.
+constexpr int kProtocolPort = 0x1C40;
+constexpr int kStatusPort = 0x1C41;
+constexpr int kAddressPort = 0x1C42;
+constexpr int kCommandPort = 0x1C43;
+constexpr int kDataPort = 0x1C44;
+constexpr int kDone = 0x80;
+
 // One byte-data transaction as the SMBus host controller at 0x1C40 saw it: the regulator
 // register, and the byte written, or the byte taken from the data port after a read (none when
 // the read never took it).

@@ -1,0 +1,63 @@
+#include "app/Sorvane.h"
+
+#include "app/NamedMutexBusArbiter.h"
+#include "app/WinIoPortIo.h"
+#include "framework/MessageMapEntries.h"
+#include "sim/SimulatedBoard.h"
+#include "ui/SorvaneDlg.h"
+
+#include <shellapi.h>
+
+#include <string_view>
+
+CSorvaneApp theApp;
+
+namespace {
+
+// Runs against the simulated board instead of the real ports.
+constexpr std::wstring_view kSimulateOption = L"--simulate";
+
+bool SimulationRequested(LPCWSTR commandLine) {
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(commandLine, &count);
+    bool requested = false;
+    for (int i = 0; arguments != nullptr && i < count; ++i) {
+        requested = requested || kSimulateOption == arguments[i];
+    }
+    LocalFree(arguments);
+    return requested;
+}
+
+void RunMainDialog(PortIo& io, BusArbiter& arbiter, bool simulated) {
+    CSorvaneDlg dlg(io, arbiter, simulated);
+    theApp.m_pMainWnd = &dlg;
+    dlg.DoModal();
+}
+
+} // namespace
+
+const MessageMap* CSorvaneApp::GetMessageMap() const {
+    static constexpr MessageMapEntry entries[] = {
+        CommandEntry<ID_HELP, &CSorvaneApp::OnHelp>(),
+    };
+    static const MessageMap map{CWinApp::GetThisMessageMap(), entries};
+    return &map;
+}
+
+// The instructions box answers F1 once it exists; until then there is no help to show.
+void CSorvaneApp::OnHelp() {}
+
+BOOL CSorvaneApp::InitInstance() {
+    AfxEnableControlContainer();
+    Enable3dControlsStatic();
+    if (m_lpCmdLine != nullptr && *m_lpCmdLine != L'\0' && SimulationRequested(m_lpCmdLine)) {
+        SimulatedBoard board(GetTickCount(), SimulatedBoard::Clock::Real);
+        UnsharedBus bus;
+        RunMainDialog(board, bus, true);
+    } else {
+        WinIoPortIo io;
+        NamedMutexBusArbiter arbiter;
+        RunMainDialog(io, arbiter, false);
+    }
+    return FALSE;
+}

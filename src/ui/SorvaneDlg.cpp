@@ -1,0 +1,254 @@
+#include "ui/SorvaneDlg.h"
+
+#include "app/Sorvane.h"
+#include "framework/AfxMessageBox.h"
+#include "framework/CDataExchange.h"
+#include "framework/CMenu.h"
+#include "framework/MessageMapEntries.h"
+#include "hw/HardwareAddresses.h"
+#include "hw/PortIo.h"
+#include "voltage/VoltageCommand.h"
+
+namespace {
+
+constexpr UINT kRefreshPeriodMs = 500;
+
+constexpr const char* kSimulatedCaptionSuffix = " (模拟)";
+constexpr const char* kPortAccessRefusedText = "Winio 初始化失败!磐测助手无法正常运行。";
+constexpr const char* kNoPortAccessText = "端口访问未获准，无法调节电压。";
+constexpr const char* kSmbusBusyText = "SMBus 正被其他程序占用，请稍后再试。";
+constexpr const char* kRegulatorSilentText = "调压失败：稳压器没有响应，设置未完成。";
+
+using Bus = BusArbiter::Bus;
+
+} // namespace
+
+CSorvaneDlg::CSorvaneDlg(PortIo& io, BusArbiter& arbiter, bool simulated, CWnd* pParent)
+    : CDialog(IDD, pParent), m_arbiter(arbiter), m_bSimulated(simulated), m_io(io), m_smbus(io),
+      m_monitor(io), m_voltage(m_smbus), m_hIcon(theApp.LoadIcon(IDR_MAINFRAME)),
+      m_readout(m_monitor, m_panel, m_voltage.m_fChipsetVolt, [this] { UpdateData(FALSE); }) {}
+
+const MessageMap* CSorvaneDlg::GetMessageMap() const {
+    static constexpr MessageMapEntry entries[] = {
+        MessageEntry<WM_SYSCOMMAND, &CSorvaneDlg::OnSysCommand>(),
+        MessageEntry<WM_PAINT, &CSorvaneDlg::OnPaint>(),
+        MessageEntry<WM_QUERYDRAGICON, &CSorvaneDlg::OnQueryDragIcon>(),
+        MessageEntry<WM_TIMER, &CSorvaneDlg::OnTimer>(),
+        CommandEntry<ID_FILE_EXIT, &CSorvaneDlg::OnFileExit>(),
+        CommandEntry<ID_CHIPSET_DEFAULT, &CSorvaneDlg::OnChipsetDefault>(),
+        CommandEntry<ID_CHIPSET_PLUS30, &CSorvaneDlg::OnChipsetPlus30>(),
+        CommandEntry<ID_CHIPSET_PLUS90, &CSorvaneDlg::OnChipsetPlus90>(),
+        CommandEntry<ID_CHIPSET_PLUS60, &CSorvaneDlg::OnChipsetPlus60>(),
+        CommandEntry<ID_HELP_INSTRUCTIONS, &CSorvaneDlg::OnHelpInstructions>(),
+        CommandEntry<ID_CPU_1340, &CSorvaneDlg::OnCpu1340>(),
+        CommandEntry<ID_CPU_1365, &CSorvaneDlg::OnCpu1365>(),
+        CommandEntry<ID_CPU_1390, &CSorvaneDlg::OnCpu1390>(),
+        CommandEntry<ID_CPU_1415, &CSorvaneDlg::OnCpu1415>(),
+        CommandEntry<ID_CPU_1440, &CSorvaneDlg::OnCpu1440>(),
+        CommandEntry<ID_CPU_1465, &CSorvaneDlg::OnCpu1465>(),
+        CommandEntry<ID_CPU_1490, &CSorvaneDlg::OnCpu1490>(),
+        CommandEntry<ID_CPU_1515, &CSorvaneDlg::OnCpu1515>(),
+        CommandEntry<ID_CPU_1540, &CSorvaneDlg::OnCpu1540>(),
+        CommandEntry<ID_CPU_DEFAULT, &CSorvaneDlg::OnCpuDefault>(),
+        CommandEntry<ID_MEM_DEFAULT, &CSorvaneDlg::OnMemDefault>(),
+        CommandEntry<ID_MEM_PLUS30, &CSorvaneDlg::OnMemPlus30>(),
+        CommandEntry<ID_MEM_PLUS60, &CSorvaneDlg::OnMemPlus60>(),
+        CommandEntry<ID_MEM_PLUS90, &CSorvaneDlg::OnMemPlus90>(),
+        MessageEntry<WM_CTLCOLOR, &CSorvaneDlg::OnCtlColor>(),
+        MessageEntry<WM_CLOSE, &CSorvaneDlg::OnClose>(),
+        MessageEntry<WM_DESTROY, &CSorvaneDlg::OnDestroy>(),
+        CommandEntry<ID_TRAY_EXIT, &CSorvaneDlg::OnTrayExit>(),
+        CommandEntry<ID_TRAY_SHOW, &CSorvaneDlg::OnTrayShow>(),
+        CommandEntry<ID_FILE_MINIMIZE, &CSorvaneDlg::OnFileMinimize>(),
+        MessageEntry<WM_INITMENUPOPUP, &CSorvaneDlg::OnInitMenuPopup>(),
+    };
+    static const MessageMap map{CDialog::GetThisMessageMap(), entries};
+    return &map;
+}
+
+void CSorvaneDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Text(pDX, IDC_CPU_TEMP, m_panel.m_nCpuTemp);
+    DDX_Text(pDX, IDC_SYS_TEMP, m_panel.m_nSysTemp);
+    DDX_Text(pDX, IDC_CPU_VOLT, m_panel.m_strCpuVolt);
+    DDX_Text(pDX, IDC_CPU_FAN, m_panel.m_strCpuFan);
+    DDX_Text(pDX, IDC_SYS_FAN, m_panel.m_strSysFan);
+    DDX_Text(pDX, IDC_12V, m_panel.m_str12V);
+    DDX_Text(pDX, IDC_MEM_VOLT, m_panel.m_strMemVolt);
+    DDX_Text(pDX, IDC_CHIPSET_VOLT, m_panel.m_strChipsetVolt);
+}
+
+// Window-level filtering (minimise to tray, tray notifications) goes here.
+LRESULT CSorvaneDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    return CDialog::WindowProc(message, wParam, lParam);
+}
+
+BOOL CSorvaneDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+
+    static_assert((IDM_ABOUTBOX & 0xFFF0) == IDM_ABOUTBOX && IDM_ABOUTBOX < 0xF000);
+    if (CMenu* pSysMenu = GetSystemMenu(FALSE)) {
+        CString strAboutMenu;
+        strAboutMenu.LoadString(IDS_ABOUTBOX);
+        if (!strAboutMenu.empty()) {
+            pSysMenu->AppendMenu(MF_SEPARATOR);
+            pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu);
+        }
+    }
+
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+    if (m_bSimulated) {
+        SetWindowText(GetWindowText() + kSimulatedCaptionSuffix);
+    }
+
+    if (!m_io.InitializeWinIo()) {
+        AfxMessageBox(kPortAccessRefusedText, MB_OK, 0);
+        return FALSE;
+    }
+    m_bPortAccess = true;
+    AddTrayIcon();
+    InitHardwareAddresses(m_smbus, m_monitor);
+    ReadChipsetVoltage();
+    SetTimer(IDT_REFRESH, kRefreshPeriodMs, nullptr);
+    return TRUE;
+}
+
+// The tray icon is added here.
+void CSorvaneDlg::AddTrayIcon() {}
+
+// Another program holding the SMBus leaves the chipset value unknown.
+void CSorvaneDlg::ReadChipsetVoltage() {
+    if (m_arbiter.Acquire(Bus::Smbus)) {
+        m_voltage.ReadChipsetVoltage();
+        m_arbiter.Release(Bus::Smbus);
+    }
+}
+
+void CSorvaneDlg::OnSysCommand(UINT nID, LPARAM lParam) {
+    CDialog::OnSysCommand(nID, lParam);
+}
+
+void CSorvaneDlg::OnPaint() {
+    CDialog::OnPaint();
+}
+
+HCURSOR CSorvaneDlg::OnQueryDragIcon() {
+    return static_cast<HCURSOR>(m_hIcon);
+}
+
+// A tick that finds the hardware monitor's bus taken is skipped; the boxes keep their values.
+void CSorvaneDlg::OnTimer(UINT_PTR nIDEvent) {
+    if (m_arbiter.Acquire(Bus::HardwareMonitor)) {
+        m_readout.RefreshReadings();
+        m_arbiter.Release(Bus::HardwareMonitor);
+    }
+    CDialog::OnTimer(nIDEvent);
+}
+
+void CSorvaneDlg::OnFileExit() {
+    OnOK();
+}
+
+void CSorvaneDlg::RunVoltage(UINT id) {
+    if (!m_bPortAccess) {
+        AfxMessageBox(kNoPortAccessText, MB_OK);
+        return;
+    }
+    if (!m_arbiter.Acquire(Bus::Smbus)) {
+        AfxMessageBox(kSmbusBusyText, MB_OK);
+        return;
+    }
+    const bool done = RunVoltageCommand(m_voltage, *FindVoltageCommand(id));
+    m_arbiter.Release(Bus::Smbus);
+    if (!done) {
+        AfxMessageBox(kRegulatorSilentText, MB_OK);
+    }
+}
+
+void CSorvaneDlg::OnChipsetDefault() {
+    RunVoltage(ID_CHIPSET_DEFAULT);
+}
+void CSorvaneDlg::OnChipsetPlus30() {
+    RunVoltage(ID_CHIPSET_PLUS30);
+}
+void CSorvaneDlg::OnChipsetPlus90() {
+    RunVoltage(ID_CHIPSET_PLUS90);
+}
+void CSorvaneDlg::OnChipsetPlus60() {
+    RunVoltage(ID_CHIPSET_PLUS60);
+}
+void CSorvaneDlg::OnCpu1340() {
+    RunVoltage(ID_CPU_1340);
+}
+void CSorvaneDlg::OnCpu1365() {
+    RunVoltage(ID_CPU_1365);
+}
+void CSorvaneDlg::OnCpu1390() {
+    RunVoltage(ID_CPU_1390);
+}
+void CSorvaneDlg::OnCpu1415() {
+    RunVoltage(ID_CPU_1415);
+}
+void CSorvaneDlg::OnCpu1440() {
+    RunVoltage(ID_CPU_1440);
+}
+void CSorvaneDlg::OnCpu1465() {
+    RunVoltage(ID_CPU_1465);
+}
+void CSorvaneDlg::OnCpu1490() {
+    RunVoltage(ID_CPU_1490);
+}
+void CSorvaneDlg::OnCpu1515() {
+    RunVoltage(ID_CPU_1515);
+}
+void CSorvaneDlg::OnCpu1540() {
+    RunVoltage(ID_CPU_1540);
+}
+void CSorvaneDlg::OnCpuDefault() {
+    RunVoltage(ID_CPU_DEFAULT);
+}
+void CSorvaneDlg::OnMemDefault() {
+    RunVoltage(ID_MEM_DEFAULT);
+}
+void CSorvaneDlg::OnMemPlus30() {
+    RunVoltage(ID_MEM_PLUS30);
+}
+void CSorvaneDlg::OnMemPlus60() {
+    RunVoltage(ID_MEM_PLUS60);
+}
+void CSorvaneDlg::OnMemPlus90() {
+    RunVoltage(ID_MEM_PLUS90);
+}
+
+// The instructions box opens here.
+void CSorvaneDlg::OnHelpInstructions() {}
+
+HBRUSH CSorvaneDlg::OnCtlColor(HDC hDC, HWND hCtl, UINT nCtlColor) {
+    return CDialog::OnCtlColor(hDC, hCtl, nCtlColor);
+}
+
+// For a dialog the default processing turns the close request into IDCANCEL.
+void CSorvaneDlg::OnClose() {
+    CDialog::OnClose();
+}
+
+// The tray icon is removed here.
+void CSorvaneDlg::OnDestroy() {
+    CDialog::OnDestroy();
+}
+
+void CSorvaneDlg::OnTrayExit() {
+    OnFileExit();
+}
+
+void CSorvaneDlg::OnTrayShow() {
+    AfxGetMainWnd()->ShowWindow(SW_SHOW);
+}
+
+void CSorvaneDlg::OnFileMinimize() {
+    AfxGetMainWnd()->ShowWindow(SW_HIDE);
+}
+
+// Command-UI routing of the dialog's menus goes here.
+void CSorvaneDlg::OnInitMenuPopup(CMenu*, UINT, BOOL) {}

@@ -1,0 +1,90 @@
+#include "ui/TrayIcon.h"
+
+#include "framework/CMenu.h"
+#include "framework/CWinApp.h"
+#include "framework/CWnd.h"
+#include "framework/Gbk.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+constexpr char kTrayTip[] = "翎川主板监控软件";
+constexpr UINT kTrayFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+constexpr int kTrayMenuPopup = 0;
+
+static_assert(sizeof(kTrayTip) == 17, "the tip is 16 GBK bytes");
+static_assert(NOTIFYICONDATAA_V1_SIZE == (sizeof(void*) == 8 ? 104 : 88));
+static_assert(NOTIFYICONDATAW_V1_SIZE == (sizeof(void*) == 8 ? 168 : 152));
+static_assert(kTrayFlags == 7);
+
+BOOL NotifyShell(DWORD message, const NOTIFYICONDATAA& record) {
+    NOTIFYICONDATAW wide{};
+    wide.cbSize = NOTIFYICONDATAW_V1_SIZE;
+    wide.hWnd = record.hWnd;
+    wide.uID = record.uID;
+    wide.uFlags = record.uFlags;
+    wide.uCallbackMessage = record.uCallbackMessage;
+    wide.hIcon = record.hIcon;
+    MultiByteToWideChar(kGbkCodePage, 0, record.szTip, -1, wide.szTip,
+                        static_cast<int>(std::size(wide.szTip)));
+    return Shell_NotifyIconW(message, &wide);
+}
+
+} // namespace
+
+bool TrayIcon::Add(HWND dialog) {
+    m_nid.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    m_nid.hWnd = dialog;
+    m_nid.uFlags = kTrayFlags;
+    m_nid.uCallbackMessage = WM_TRAY_NOTIFY;
+    std::copy(std::begin(kTrayTip), std::end(kTrayTip), m_nid.szTip);
+    m_nid.uID = kTrayIconId;
+    m_bAdded = true;
+    return Register();
+}
+
+// The shell keeps its own copy of the image, so the loaded copy lives only for the call.
+bool TrayIcon::Register() {
+    m_nid.hIcon =
+        static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME),
+                                      IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    const bool added = NotifyShell(NIM_ADD, m_nid);
+    if (m_nid.hIcon != nullptr) {
+        DestroyIcon(m_nid.hIcon);
+    }
+    return added;
+}
+
+void TrayIcon::Remove() {
+    if (m_bAdded) {
+        NotifyShell(NIM_DELETE, m_nid);
+        m_bAdded = false;
+    }
+}
+
+UINT TrayIcon::TaskbarCreatedMessage() {
+    static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+    return message;
+}
+
+bool TrayIcon::OnTaskbarCreated(UINT message) {
+    if (message != TaskbarCreatedMessage()) {
+        return false;
+    }
+    if (m_bAdded) {
+        Register();
+    }
+    return true;
+}
+
+void ShowTrayMenu() {
+    CMenu menu;
+    menu.LoadMenu(IDR_TRAY_MENU);
+    CMenu* popup = menu.GetSubMenu(kTrayMenuPopup);
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    popup->TrackPopupMenu(TPM_RIGHTBUTTON, cursor.x, cursor.y, AfxGetMainWnd()->m_hWnd);
+    menu.DestroyMenu();
+}

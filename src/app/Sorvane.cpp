@@ -4,6 +4,7 @@
 #include "app/WinIoPortIo.h"
 #include "framework/MessageMapEntries.h"
 #include "sim/SimulatedBoard.h"
+#include "ui/AboutDlg.h"
 #include "ui/SorvaneDlg.h"
 
 #include <shellapi.h>
@@ -44,8 +45,10 @@ const MessageMap* CSorvaneApp::GetMessageMap() const {
     return &map;
 }
 
-// The instructions box answers F1 once it exists; until then there is no help to show.
-void CSorvaneApp::OnHelp() {}
+// There is no help file: F1 opens the instructions box.
+void CSorvaneApp::OnHelp() {
+    RunAboutBox();
+}
 
 BOOL CSorvaneApp::InitInstance() {
     AfxEnableControlContainer();

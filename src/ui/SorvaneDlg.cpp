@@ -7,6 +7,8 @@
 #include "framework/MessageMapEntries.h"
 #include "hw/HardwareAddresses.h"
 #include "hw/PortIo.h"
+#include "ui/AboutDlg.h"
+#include "ui/MenuCommandUi.h"
 #include "voltage/VoltageCommand.h"
 
 namespace {
@@ -78,11 +80,6 @@ void CSorvaneDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Text(pDX, IDC_CHIPSET_VOLT, m_panel.m_strChipsetVolt);
 }
 
-// Window-level filtering (minimise to tray, tray notifications) goes here.
-LRESULT CSorvaneDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    return CDialog::WindowProc(message, wParam, lParam);
-}
-
 BOOL CSorvaneDlg::OnInitDialog() {
     CDialog::OnInitDialog();
 
@@ -114,9 +111,6 @@ BOOL CSorvaneDlg::OnInitDialog() {
     return TRUE;
 }
 
-// The tray icon is added here.
-void CSorvaneDlg::AddTrayIcon() {}
-
 // Another program holding the SMBus leaves the chipset value unknown.
 void CSorvaneDlg::ReadChipsetVoltage() {
     if (m_arbiter.Acquire(Bus::Smbus)) {
@@ -126,15 +120,11 @@ void CSorvaneDlg::ReadChipsetVoltage() {
 }
 
 void CSorvaneDlg::OnSysCommand(UINT nID, LPARAM lParam) {
-    CDialog::OnSysCommand(nID, lParam);
-}
-
-void CSorvaneDlg::OnPaint() {
-    CDialog::OnPaint();
-}
-
-HCURSOR CSorvaneDlg::OnQueryDragIcon() {
-    return static_cast<HCURSOR>(m_hIcon);
+    if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+        RunAboutBox();
+    } else {
+        CDialog::OnSysCommand(nID, lParam);
+    }
 }
 
 // A tick that finds the hardware monitor's bus taken is skipped; the boxes keep their values.
@@ -221,8 +211,9 @@ void CSorvaneDlg::OnMemPlus90() {
     RunVoltage(ID_MEM_PLUS90);
 }
 
-// The instructions box opens here.
-void CSorvaneDlg::OnHelpInstructions() {}
+void CSorvaneDlg::OnHelpInstructions() {
+    RunAboutBox();
+}
 
 HBRUSH CSorvaneDlg::OnCtlColor(HDC hDC, HWND hCtl, UINT nCtlColor) {
     return CDialog::OnCtlColor(hDC, hCtl, nCtlColor);
@@ -233,22 +224,6 @@ void CSorvaneDlg::OnClose() {
     CDialog::OnClose();
 }
 
-// The tray icon is removed here.
-void CSorvaneDlg::OnDestroy() {
-    CDialog::OnDestroy();
+void CSorvaneDlg::OnInitMenuPopup(CMenu* pPopupMenu, UINT, BOOL) {
+    UpdateMenuCommandUi(*this, pPopupMenu);
 }
-
-void CSorvaneDlg::OnTrayExit() {
-    OnFileExit();
-}
-
-void CSorvaneDlg::OnTrayShow() {
-    AfxGetMainWnd()->ShowWindow(SW_SHOW);
-}
-
-void CSorvaneDlg::OnFileMinimize() {
-    AfxGetMainWnd()->ShowWindow(SW_HIDE);
-}
-
-// Command-UI routing of the dialog's menus goes here.
-void CSorvaneDlg::OnInitMenuPopup(CMenu*, UINT, BOOL) {}

@@ -7,6 +7,7 @@
 #include "monitor/SensorPanel.h"
 #include "monitor/SensorReadout.h"
 #include "res/resource.h"
+#include "ui/TrayIcon.h"
 #include "voltage/VoltageControl.h"
 
 class PortIo;
@@ -62,6 +63,9 @@ protected:
 
 private:
     void AddTrayIcon();
+    // Hides the main window to the tray, or minimises it when no tray icon could bring it back.
+    void HideMainWindow();
+    void OnTrayNotify(LPARAM mouseMessage);
     void ReadChipsetVoltage();
     // Makes the setting of voltage menu item `id`, telling the user when it cannot be made.
     void RunVoltage(UINT id);
@@ -77,4 +81,7 @@ private:
     SensorPanel m_panel;
     HICON m_hIcon;
     SensorReadout m_readout;
+    TrayIcon m_trayIcon;
+    // The window size the window region was last set for.
+    SIZE m_regionSize{};
 };

@@ -42,7 +42,8 @@ bool TrayIcon::Add(HWND dialog) {
     std::copy(std::begin(kTrayTip), std::end(kTrayTip), m_nid.szTip);
     m_nid.uID = kTrayIconId;
     m_bAdded = true;
-    return Register();
+    m_bInTray = Register();
+    return m_bInTray;
 }
 
 // The shell keeps its own copy of the image, so the loaded copy lives only for the call.
@@ -70,11 +71,11 @@ UINT TrayIcon::TaskbarCreatedMessage() {
 }
 
 bool TrayIcon::OnTaskbarCreated(UINT message) {
-    if (message != TaskbarCreatedMessage()) {
+    if (message == 0 || message != TaskbarCreatedMessage()) {
         return false;
     }
     if (m_bAdded) {
-        Register();
+        m_bInTray = Register();
     }
     return true;
 }

@@ -24,6 +24,8 @@ public:
     void Remove();
     // Add has run and Remove has not, whether or not the shell took the icon.
     bool IsAdded() const { return m_bAdded; }
+    // The icon is in the notification area, where it can bring a hidden window back.
+    bool IsInTray() const { return m_bAdded && m_bInTray; }
     // The shell announces with this message that it has rebuilt the notification area.
     static UINT TaskbarCreatedMessage();
     // Adds the icon again after the shell's restart; true when `message` is that announcement.
@@ -36,6 +38,7 @@ private:
 
     NOTIFYICONDATAA m_nid{};
     bool m_bAdded = false;
+    bool m_bInTray = false;
 };
 
 // Tracks the tray menu's popup at the cursor for the main window, loading the menu for this

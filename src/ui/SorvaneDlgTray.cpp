@@ -1,0 +1,51 @@
+// The main dialog's tray icon and the hiding of its window.
+#include "ui/SorvaneDlg.h"
+
+#include "framework/CWinApp.h"
+
+void CSorvaneDlg::AddTrayIcon() {
+    m_trayIcon.Add(m_hWnd);
+}
+
+// Minimise requests hide the window; the tray icon's clicks and menu bring it back.
+LRESULT CSorvaneDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SYSCOMMAND && wParam == SC_MINIMIZE && m_trayIcon.IsInTray()) {
+        AfxGetMainWnd()->ShowWindow(SW_HIDE);
+        return 0;
+    }
+    if (message == WM_TRAY_NOTIFY) {
+        OnTrayNotify(lParam);
+    } else {
+        m_trayIcon.OnTaskbarCreated(message);
+    }
+    return CDialog::WindowProc(message, wParam, lParam);
+}
+
+void CSorvaneDlg::OnTrayNotify(LPARAM mouseMessage) {
+    if (mouseMessage == WM_LBUTTONDBLCLK) {
+        AfxGetMainWnd()->ShowWindow(SW_SHOW);
+    } else if (mouseMessage == WM_RBUTTONDOWN) {
+        ShowTrayMenu();
+    }
+}
+
+void CSorvaneDlg::HideMainWindow() {
+    AfxGetMainWnd()->ShowWindow(m_trayIcon.IsInTray() ? SW_HIDE : SW_MINIMIZE);
+}
+
+void CSorvaneDlg::OnDestroy() {
+    CDialog::OnDestroy();
+    m_trayIcon.Remove();
+}
+
+void CSorvaneDlg::OnTrayShow() {
+    AfxGetMainWnd()->ShowWindow(SW_SHOW);
+}
+
+void CSorvaneDlg::OnTrayExit() {
+    OnFileExit();
+}
+
+void CSorvaneDlg::OnFileMinimize() {
+    HideMainWindow();
+}

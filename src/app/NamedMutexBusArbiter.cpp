@@ -8,12 +8,19 @@ constexpr wchar_t kGlobalPrefix[] = L"Global\\";
 constexpr wchar_t kHardwareMonitorMutex[] = L"Access_ISABUS.HTP.Method";
 constexpr wchar_t kSmbusMutex[] = L"Access_SMBUS.HTP.Method";
 
+// Waiting and releasing is all this program does with the mutex; asking for no more lets it open
+// one that another program created with a restrictive security descriptor.
+constexpr DWORD kMutexAccess = SYNCHRONIZE | MUTEX_MODIFY_STATE;
+
+HANDLE CreateSharedMutex(const std::wstring& name) {
+    return CreateMutexExW(nullptr, name.c_str(), 0, kMutexAccess);
+}
+
 // The global name reaches programs in every session; where that namespace is refused, the
 // session's own name still reaches programs beside this one.
 HANDLE OpenSharedMutex(const wchar_t* name) {
-    const HANDLE global =
-        CreateMutexW(nullptr, FALSE, (std::wstring(kGlobalPrefix) + name).c_str());
-    return global ? global : CreateMutexW(nullptr, FALSE, name);
+    const HANDLE global = CreateSharedMutex(std::wstring(kGlobalPrefix) + name);
+    return global ? global : CreateSharedMutex(name);
 }
 
 } // namespace

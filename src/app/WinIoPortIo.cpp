@@ -1,5 +1,7 @@
 #include "app/WinIoPortIo.h"
 
+#include "framework/ModulePath.h"
+
 #include <string>
 #include <utility>
 
@@ -16,16 +18,7 @@ constexpr BYTE kByteAccess = 1;
 using InitializeWinIoFn = BOOL(WINAPI*)();
 
 std::wstring ExecutableDirectory() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
+    const std::wstring path = ExecutablePath();
     const auto separator = path.find_last_of(L'\\');
     return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator);
 }

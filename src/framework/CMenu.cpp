@@ -9,14 +9,29 @@ namespace {
 
 HMENU g_trackedMenu = nullptr;
 
+std::map<HMENU, std::unique_ptr<CMenu>>& Wrappers() {
+    static std::map<HMENU, std::unique_ptr<CMenu>> wrappers;
+    return wrappers;
+}
+
+// Drops the wrappers of `menu` and of its submenus, which die with it.
+void ForgetWrappers(HMENU menu) {
+    const int count = ::GetMenuItemCount(menu);
+    for (int position = 0; position < count; ++position) {
+        if (const HMENU submenu = ::GetSubMenu(menu, position)) {
+            ForgetWrappers(submenu);
+        }
+    }
+    Wrappers().erase(menu);
+}
+
 } // namespace
 
 CMenu* CMenu::FromHandle(HMENU menu) {
-    static std::map<HMENU, std::unique_ptr<CMenu>> wrappers;
     if (menu == nullptr) {
         return nullptr;
     }
-    auto& wrapper = wrappers[menu];
+    auto& wrapper = Wrappers()[menu];
     if (!wrapper) {
         wrapper = std::make_unique<CMenu>();
         wrapper->m_hMenu = menu;
@@ -34,6 +49,7 @@ BOOL CMenu::LoadMenu(UINT id) {
 }
 
 BOOL CMenu::DestroyMenu() {
+    ForgetWrappers(m_hMenu);
     const BOOL destroyed = ::DestroyMenu(m_hMenu);
     m_hMenu = nullptr;
     return destroyed;

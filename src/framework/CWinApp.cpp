@@ -1,6 +1,7 @@
 #include "framework/CWinApp.h"
 
 #include "framework/Gbk.h"
+#include "framework/ModulePath.h"
 
 #include <filesystem>
 
@@ -12,9 +13,7 @@ CWinApp* g_app = nullptr;
 constexpr UINT kAppTitleString = 0xE000;
 
 CString ExecutableStem() {
-    std::wstring path(MAX_PATH, L'\0');
-    path.resize(GetModuleFileNameW(nullptr, path.data(), MAX_PATH));
-    return GbkFromWide(std::filesystem::path(path).stem().wstring());
+    return GbkFromWide(std::filesystem::path(ExecutablePath()).stem().wstring());
 }
 
 } // namespace

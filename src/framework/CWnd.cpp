@@ -50,6 +50,9 @@ void CWnd::Detach() {
 
 LRESULT CALLBACK CWnd::SubclassedProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     CWnd* wnd = FromHandlePermanent(hwnd);
+    if (wnd == nullptr) {
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
     const LRESULT result = wnd->Dispatch(message, wParam, lParam);
     if (message == WM_NCDESTROY) {
         wnd->Detach();

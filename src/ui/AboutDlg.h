@@ -15,5 +15,6 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
 };
 
-// Shows a new instructions box modally, owned by the main window; how it ended does not matter.
+// Shows a new instructions box modally, owned by the main window, unless one is open already;
+// how it ended does not matter.
 void RunAboutBox();

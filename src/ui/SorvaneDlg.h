@@ -65,6 +65,8 @@ private:
     void AddTrayIcon();
     // Hides the main window to the tray, or minimises it when no tray icon could bring it back.
     void HideMainWindow();
+    // Shows the main window, restoring it if it was minimised.
+    void ShowMainWindow();
     void OnTrayNotify(LPARAM mouseMessage);
     void ReadChipsetVoltage();
     // Makes the setting of voltage menu item `id`, telling the user when it cannot be made.

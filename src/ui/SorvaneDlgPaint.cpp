@@ -17,8 +17,12 @@ void CSorvaneDlg::OnPaint() {
     // The region covers the whole window; setting it again for the same size would only make the
     // platform paint once more.
     if (size.cx != m_regionSize.cx || size.cy != m_regionSize.cy) {
-        ::SetWindowRgn(m_hWnd, ::CreateRectRgn(0, 0, size.cx, size.cy), TRUE);
-        m_regionSize = size;
+        const HRGN region = ::CreateRectRgn(0, 0, size.cx, size.cy);
+        if (::SetWindowRgn(m_hWnd, region, TRUE)) {
+            m_regionSize = size;
+        } else {
+            ::DeleteObject(region);
+        }
     }
 
     if (IsIconic()) {

@@ -13,17 +13,24 @@ LRESULT CSorvaneDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         AfxGetMainWnd()->ShowWindow(SW_HIDE);
         return 0;
     }
+    // The tray's message number is also the dialog manager's "set default button": left to the
+    // default processing, a mouse move over the icon would take Enter away from IDOK.
     if (message == WM_TRAY_NOTIFY) {
         OnTrayNotify(lParam);
-    } else {
-        m_trayIcon.OnTaskbarCreated(message);
+        return 0;
     }
+    m_trayIcon.OnTaskbarCreated(message);
     return CDialog::WindowProc(message, wParam, lParam);
+}
+
+void CSorvaneDlg::ShowMainWindow() {
+    CWnd* mainWnd = AfxGetMainWnd();
+    mainWnd->ShowWindow(mainWnd->IsIconic() ? SW_RESTORE : SW_SHOW);
 }
 
 void CSorvaneDlg::OnTrayNotify(LPARAM mouseMessage) {
     if (mouseMessage == WM_LBUTTONDBLCLK) {
-        AfxGetMainWnd()->ShowWindow(SW_SHOW);
+        ShowMainWindow();
     } else if (mouseMessage == WM_RBUTTONDOWN) {
         ShowTrayMenu();
     }
@@ -39,7 +46,7 @@ void CSorvaneDlg::OnDestroy() {
 }
 
 void CSorvaneDlg::OnTrayShow() {
-    AfxGetMainWnd()->ShowWindow(SW_SHOW);
+    ShowMainWindow();
 }
 
 void CSorvaneDlg::OnTrayExit() {

@@ -19,6 +19,18 @@ static_assert(NOTIFYICONDATAA_V1_SIZE == (sizeof(void*) == 8 ? 104 : 88));
 static_assert(NOTIFYICONDATAW_V1_SIZE == (sizeof(void*) == 8 ? 168 : 152));
 static_assert(kTrayFlags == 7);
 
+// The shell runs with fewer rights than a program that may reach the ports; its restart
+// announcement must be let through to the dialog explicitly. Looked up at run time: systems
+// before this filter existed deliver the message anyway.
+void AllowTaskbarCreated(HWND dialog) {
+    using ChangeFilterFn = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
+    const auto changeFilter = reinterpret_cast<ChangeFilterFn>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "ChangeWindowMessageFilterEx")));
+    if (changeFilter != nullptr) {
+        changeFilter(dialog, TrayIcon::TaskbarCreatedMessage(), MSGFLT_ALLOW, nullptr);
+    }
+}
+
 BOOL NotifyShell(DWORD message, const NOTIFYICONDATAA& record) {
     NOTIFYICONDATAW wide{};
     wide.cbSize = NOTIFYICONDATAW_V1_SIZE;
@@ -42,6 +54,7 @@ bool TrayIcon::Add(HWND dialog) {
     std::copy(std::begin(kTrayTip), std::end(kTrayTip), m_nid.szTip);
     m_nid.uID = kTrayIconId;
     m_bAdded = true;
+    AllowTaskbarCreated(dialog);
     m_bInTray = Register();
     return m_bInTray;
 }
@@ -51,7 +64,8 @@ bool TrayIcon::Register() {
     m_nid.hIcon =
         static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME),
                                       IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
-    const bool added = NotifyShell(NIM_ADD, m_nid);
+    // A shell that only rebuilt its taskbar may still hold the icon.
+    const bool added = NotifyShell(NIM_ADD, m_nid) || NotifyShell(NIM_MODIFY, m_nid);
     if (m_nid.hIcon != nullptr) {
         DestroyIcon(m_nid.hIcon);
     }
@@ -84,8 +98,11 @@ void ShowTrayMenu() {
     CMenu menu;
     menu.LoadMenu(IDR_TRAY_MENU);
     CMenu* popup = menu.GetSubMenu(kTrayMenuPopup);
-    POINT cursor{};
-    GetCursorPos(&cursor);
-    popup->TrackPopupMenu(TPM_RIGHTBUTTON, cursor.x, cursor.y, AfxGetMainWnd()->m_hWnd);
+    CWnd* owner = AfxGetMainWnd();
+    if (popup != nullptr && owner != nullptr) {
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        popup->TrackPopupMenu(TPM_RIGHTBUTTON, cursor.x, cursor.y, owner->m_hWnd);
+    }
     menu.DestroyMenu();
 }

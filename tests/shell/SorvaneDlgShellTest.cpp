@@ -207,6 +207,17 @@ TEST_F(WindowShellTest, OnlyADoubleClickOnTheIconShowsTheWindow) {
     });
 }
 
+// The tray's message number doubles as the dialog manager's "set default button".
+TEST_F(WindowShellTest, EnterStillEndsTheDialogAfterTheMouseCrossedTheIcon) {
+    ShellDialog dlg(port, bus);
+    const INT_PTR endCode = dlg.Run([&](ScriptedDialog&) {
+        dlg.KillTimer(IDT_REFRESH);
+        dlg.SendMessage(WM_TRAY_NOTIFY, kTrayIconId, WM_MOUSEMOVE);
+        PostMessageW(dlg.GetDlgItem(IDC_CPU_TEMP), WM_KEYDOWN, VK_RETURN, 0);
+    });
+    EXPECT_EQ(endCode, IDOK);
+}
+
 const std::vector<UINT> kTrayItems = {ID_TRAY_TITLE, 0, ID_TRAY_SHOW, 0, ID_TRAY_EXIT};
 
 TEST_F(WindowShellTest, TrayMenuOpensOnARightPressAndItsShowItemShows) {

@@ -6,19 +6,30 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 namespace {
+
+// The refresh cycle as the dialog runs it, over `io`, with an empty push.
+struct Readout {
+    explicit Readout(PortIo& io) : monitor(io) {
+        io.InitializeWinIo();
+        monitor.SetIndexPort();
+    }
+
+    HwMonitor monitor;
+    SensorPanel panel;
+    std::optional<float> chipset = 1.237f;
+    SensorReadout readout{monitor, panel, chipset, [] {}};
+};
 
 void RefreshTickOnRecordingPorts(benchmark::State& state) {
     RecordingPortSpace io;
-    HwMonitor monitor(io);
-    monitor.SetIndexPort();
-    SensorPanel panel;
-    std::optional<float> chipset = 1.237f;
-    SensorReadout readout(monitor, panel, chipset, [] {});
+    Readout r(io);
     for (auto _ : state) {
         io.trace.clear();
-        readout.RefreshReadings();
-        benchmark::DoNotOptimize(panel);
+        r.readout.RefreshReadings();
+        benchmark::DoNotOptimize(r.panel);
     }
 }
 BENCHMARK(RefreshTickOnRecordingPorts);
@@ -27,15 +38,10 @@ BENCHMARK(RefreshTickOnRecordingPorts);
 // cost of the chip's register window alone.
 void RefreshTickOnSimulatedBoard(benchmark::State& state) {
     SimulatedBoard board;
-    board.InitializeWinIo();
-    HwMonitor monitor(board);
-    monitor.SetIndexPort();
-    SensorPanel panel;
-    std::optional<float> chipset = 1.237f;
-    SensorReadout readout(monitor, panel, chipset, [] {});
+    Readout r(board);
     for (auto _ : state) {
-        readout.RefreshReadings();
-        benchmark::DoNotOptimize(panel);
+        r.readout.RefreshReadings();
+        benchmark::DoNotOptimize(r.panel);
     }
 }
 BENCHMARK(RefreshTickOnSimulatedBoard);
@@ -44,16 +50,11 @@ BENCHMARK(RefreshTickOnSimulatedBoard);
 // also runs its sensed environment forward.
 void RefreshTickOnSimulatedBoardEveryHalfSecond(benchmark::State& state) {
     SimulatedBoard board;
-    board.InitializeWinIo();
-    HwMonitor monitor(board);
-    monitor.SetIndexPort();
-    SensorPanel panel;
-    std::optional<float> chipset = 1.237f;
-    SensorReadout readout(monitor, panel, chipset, [] {});
+    Readout r(board);
     for (auto _ : state) {
         board.Advance(500);
-        readout.RefreshReadings();
-        benchmark::DoNotOptimize(panel);
+        r.readout.RefreshReadings();
+        benchmark::DoNotOptimize(r.panel);
     }
 }
 BENCHMARK(RefreshTickOnSimulatedBoardEveryHalfSecond);

@@ -299,6 +299,19 @@ TEST_F(WindowShellTest, RestartedShellGetsTheIconAgain) {
     });
 }
 
+// A shell that only rebuilt its taskbar still holds the icon and refuses to add it twice.
+TEST_F(WindowShellTest, TaskbarRebuiltWithTheIconStillThereKeepsHiding) {
+    ShellDialog dlg(port, bus);
+    dlg.Run([&](ScriptedDialog& d) {
+        d.KillTimer(IDT_REFRESH);
+        d.SendMessage(RegisterWindowMessageW(L"TaskbarCreated"));
+        EXPECT_TRUE(IconPresent(d.m_hWnd));
+        d.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
+        EXPECT_FALSE(dlg.Visible());
+        EXPECT_FALSE(dlg.Iconic());
+    });
+}
+
 struct AboutRoute {
     const char* name;
     UINT message;

@@ -198,28 +198,55 @@ TEST_F(MainDialogTest, RefusedPortAccessStopsWithOneMessage) {
     EXPECT_TRUE(port.trace.empty());
 }
 
+// Counts the texts set on one subclassed control.
+int g_setTexts = 0;
+WNDPROC g_countedControlProc = nullptr;
+
+LRESULT CALLBACK CountSetTexts(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    g_setTexts += message == WM_SETTEXT ? 1 : 0;
+    return CallWindowProcW(g_countedControlProc, hwnd, message, wParam, lParam);
+}
+
 TEST_F(MainDialogTest, TickPushesThreeTimesAndSetsOnlyChangedTexts) {
     port.defaultByte = kDone;
     ScriptedDialog dlg(port, bus);
     dlg.Run([&](ScriptedDialog& d) {
         ASSERT_TRUE(d.KillTimer(IDT_REFRESH));
-        static int setTexts = 0;
-        static WNDPROC original = nullptr;
-        setTexts = 0;
-        original = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-            d.GetDlgItem(IDC_CPU_TEMP), GWLP_WNDPROC,
-            reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-                setTexts += m == WM_SETTEXT ? 1 : 0;
-                return CallWindowProcW(original, h, m, w, l);
-            })));
+        g_setTexts = 0;
+        g_countedControlProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+            d.GetDlgItem(IDC_CPU_TEMP), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountSetTexts)));
         const int pushesBefore = d.pushes;
         d.Tick();
         EXPECT_EQ(d.pushes - pushesBefore, 3);
         EXPECT_EQ(d.BoxText(IDC_CPU_TEMP), L"128");
-        EXPECT_EQ(setTexts, 1);
+        EXPECT_EQ(g_setTexts, 1);
         d.Tick();
         EXPECT_EQ(d.pushes - pushesBefore, 6);
-        EXPECT_EQ(setTexts, 1) << "an unchanged reading is not set again";
+        EXPECT_EQ(g_setTexts, 1) << "an unchanged reading is not set again";
+    });
+}
+
+TEST_F(MainDialogTest, BusesHeldElsewhereSkipTheTickAndTheChipsetReadBack) {
+    port.defaultByte = kDone;
+    RefusingArbiter chipTaken(BusArbiter::Bus::HardwareMonitor);
+    ScriptedDialog skipping(port, chipTaken);
+    skipping.Run([&](ScriptedDialog& d) {
+        d.KillTimer(IDT_REFRESH);
+        port.trace.clear();
+        d.Tick();
+        EXPECT_TRUE(port.trace.empty()) << "the tick waits for its bus";
+        EXPECT_EQ(BoxTexts(d), InitialTexts());
+    });
+
+    port.trace.clear();
+    RefusingArbiter smbusTaken(BusArbiter::Bus::Smbus);
+    ScriptedDialog unknownChipset(port, smbusTaken);
+    unknownChipset.Run([&](ScriptedDialog& d) {
+        d.KillTimer(IDT_REFRESH);
+        EXPECT_FALSE(TouchesPort(port.trace, kSmbusBase, kSmbusBase + 15));
+        d.Tick();
+        EXPECT_EQ(d.BoxText(IDC_CPU_TEMP), L"128");
+        EXPECT_EQ(d.BoxText(IDC_CHIPSET_VOLT), L"") << "the chipset step is unknown";
     });
 }
 

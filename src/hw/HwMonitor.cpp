@@ -2,9 +2,13 @@
 
 #include "hw/PortIo.h"
 
-void HwMonitor::SelectRegister(int reg) { m_io._outp(static_cast<std::uint16_t>(m_nHwmPort), reg); }
+void HwMonitor::SelectRegister(int reg) {
+    m_io._outp(static_cast<std::uint16_t>(m_nHwmPort), reg);
+}
 
-void HwMonitor::SelectBank(int bank) { WriteRegister(kBankSelectRegister, kBankSelectBase + bank); }
+void HwMonitor::SelectBank(int bank) {
+    WriteRegister(kBankSelectRegister, kBankSelectBase + bank);
+}
 
 int HwMonitor::ReadRegister(int reg) {
     SelectRegister(reg);

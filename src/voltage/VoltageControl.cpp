@@ -11,7 +11,9 @@ constexpr std::array<float, 4> kChipsetVoltages = {1.329f, 1.267f, 1.299f, 1.237
 
 } // namespace
 
-float VoltageControl::ChipsetVoltage(int code) { return kChipsetVoltages.at(code & 3); }
+float VoltageControl::ChipsetVoltage(int code) {
+    return kChipsetVoltages.at(code & 3);
+}
 
 bool VoltageControl::SetCpuVoltage(int millivolts) {
     return m_smbus.SmbusWriteByte(kCpuVid, VidCode(millivolts)) &&
@@ -35,7 +37,9 @@ bool VoltageControl::SetStepField(int keepMask, int fieldBits) {
     return codes && m_smbus.SmbusWriteByte(kStepCodes, (*codes & keepMask) | fieldBits);
 }
 
-bool VoltageControl::SetMemoryVoltage(int code) { return SetStepField(kMemoryFieldMask, code); }
+bool VoltageControl::SetMemoryVoltage(int code) {
+    return SetStepField(kMemoryFieldMask, code);
+}
 
 bool VoltageControl::SetChipsetVoltage(int code) {
     return SetStepField(kChipsetFieldMask, code * 16);

@@ -20,7 +20,7 @@ public:
     static constexpr int kCpuApplySecond = 0x02;
     static constexpr int kCpuDefault = 0x00;
 
-    static constexpr int kMemoryFieldMask = 0xFC; // keeps all but bits 1..0
+    static constexpr int kMemoryFieldMask = 0xFC;  // keeps all but bits 1..0
     static constexpr int kChipsetFieldMask = 0xCF; // keeps all but bits 5..4
     static constexpr int kChipsetFieldShift = 4;
 

@@ -3,6 +3,7 @@
 #include "framework/AfxMessageBox.h"
 #include "framework/CWnd.h"
 #include "framework/Gbk.h"
+#include "framework/WindowText.h"
 
 #include <charconv>
 
@@ -10,16 +11,9 @@ namespace {
 
 constexpr const char* kNotAnIntegerText = "请输入一个整数。";
 
-std::wstring ControlText(HWND control) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
 // Sets the text only where it differs, so that an unchanged value does not flicker.
 void PushText(HWND control, const std::wstring& text) {
-    if (ControlText(control) != text) {
+    if (WindowTextOf(control) != text) {
         SetWindowTextW(control, text.c_str());
     }
 }
@@ -48,7 +42,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, int& value) {
         PushText(control, std::to_wstring(value));
         return;
     }
-    const std::string text = GbkFromWide(ControlText(control));
+    const std::string text = GbkFromWide(WindowTextOf(control));
     const std::string_view digits = Trimmed(text);
     int parsed = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
@@ -69,5 +63,5 @@ void DDX_Text(CDataExchange* pDX, int nIDC, std::string& value) {
         PushText(control, WideFromGbk(value));
         return;
     }
-    value = GbkFromWide(ControlText(control));
+    value = GbkFromWide(WindowTextOf(control));
 }

@@ -4,6 +4,7 @@
 #include "framework/CMenu.h"
 #include "framework/CWinApp.h"
 #include "framework/Gbk.h"
+#include "framework/WindowText.h"
 
 #include <unordered_map>
 
@@ -151,10 +152,7 @@ void CWnd::SetWindowText(const std::string& text) {
 }
 
 CString CWnd::GetWindowText() const {
-    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(m_hWnd)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        ::GetWindowTextW(m_hWnd, text.data(), static_cast<int>(text.size()))));
-    return GbkFromWide(text);
+    return GbkFromWide(WindowTextOf(m_hWnd));
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {

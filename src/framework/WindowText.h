@@ -1,0 +1,8 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// The window's text, as the platform holds it.
+std::wstring WindowTextOf(HWND hwnd);

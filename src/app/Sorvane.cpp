@@ -9,6 +9,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <string_view>
 
 CSorvaneApp theApp;
@@ -21,10 +22,10 @@ constexpr std::wstring_view kSimulateOption = L"--simulate";
 bool SimulationRequested(LPCWSTR commandLine) {
     int count = 0;
     LPWSTR* arguments = CommandLineToArgvW(commandLine, &count);
-    bool requested = false;
-    for (int i = 0; arguments != nullptr && i < count; ++i) {
-        requested = requested || kSimulateOption == arguments[i];
-    }
+    const bool requested =
+        arguments != nullptr && std::any_of(arguments, arguments + count, [](LPCWSTR argument) {
+            return kSimulateOption == argument;
+        });
     LocalFree(arguments);
     return requested;
 }

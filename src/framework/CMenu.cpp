@@ -80,15 +80,6 @@ BOOL CMenu::AppendMenu(UINT flags, UINT_PTR id, const std::string& text) {
     return ::AppendMenuW(m_hMenu, flags, id, (flags & MF_SEPARATOR) ? nullptr : wide.c_str());
 }
 
-BOOL CMenu::ModifyMenu(UINT position, UINT flags, UINT_PTR id, const std::string& text) {
-    const std::wstring wide = WideFromGbk(text);
-    return ::ModifyMenuW(m_hMenu, position, flags, id, wide.c_str());
-}
-
-BOOL CMenu::DeleteMenu(UINT position, UINT flags) {
-    return ::DeleteMenu(m_hMenu, position, flags);
-}
-
 UINT CMenu::EnableMenuItem(UINT item, UINT enable) {
     return ::EnableMenuItem(m_hMenu, item, enable);
 }

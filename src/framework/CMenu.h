@@ -26,8 +26,6 @@ public:
     UINT GetMenuItemID(int position) const;
     BOOL TrackPopupMenu(UINT flags, int x, int y, HWND owner);
     BOOL AppendMenu(UINT flags, UINT_PTR id = 0, const std::string& text = {});
-    BOOL ModifyMenu(UINT position, UINT flags, UINT_PTR id, const std::string& text);
-    BOOL DeleteMenu(UINT position, UINT flags);
     UINT EnableMenuItem(UINT item, UINT enable);
     UINT CheckMenuItem(UINT item, UINT check);
 };

@@ -12,8 +12,6 @@ public:
     CString(const std::string& text) : std::string(text) {}
     CString(std::string&& text) : std::string(std::move(text)) {}
 
-    // Replaces the text with printf-style formatted output.
-    void Format(const char* format, ...);
     // Replaces the text with string resource `id`; empty (and FALSE) when there is none.
     BOOL LoadString(UINT id);
 };

@@ -12,10 +12,10 @@ void HwMonitor::SelectBank(int bank) {
 
 int HwMonitor::ReadRegister(int reg) {
     SelectRegister(reg);
-    return m_io._inp(static_cast<std::uint16_t>(m_nHwmPort + 1));
+    return m_io._inp(static_cast<std::uint16_t>(m_nHwmPort + kDataPortOffset));
 }
 
 void HwMonitor::WriteRegister(int reg, int value) {
     SelectRegister(reg);
-    m_io._outp(static_cast<std::uint16_t>(m_nHwmPort + 1), value);
+    m_io._outp(static_cast<std::uint16_t>(m_nHwmPort + kDataPortOffset), value);
 }

@@ -7,6 +7,7 @@ class PortIo;
 class HwMonitor {
 public:
     static constexpr int kIndexPort = 0x295;
+    static constexpr int kDataPortOffset = 1;
     static constexpr int kBankSelectRegister = 0x4E;
     static constexpr int kBankSelectBase = 0x80;
 

@@ -44,23 +44,23 @@ void SensorReadout::ReadTemperatures() {
 
 void SensorReadout::ReadVoltages() {
     m_monitor.SelectBank(0);
-    m_panel.m_strMemVolt = Format2(VoltsOf(m_monitor.ReadRegister(kMemoryVoltage)) - 0.022);
+    m_panel.m_strMemVolt = Format2(VoltsOf(m_monitor.ReadRegister(kMemoryVoltage)) -
+                                   kMemoryInputOffsetMillivolts / 1000.0);
     m_monitor.SelectBank(0);
     m_panel.m_strCpuVolt = Format2(VoltsOf(m_monitor.ReadRegister(kCpuVoltage)));
-    // The +12 V input sits behind a 56k/10k divider; the scaled reading is single precision.
+    // The divided +12 V reading is scaled back up in single precision.
     const float v = static_cast<float>(VoltsOf(m_monitor.ReadRegister(k12Voltage)));
-    m_panel.m_str12V = Format2(((56 + 10) * v) / 10);
+    m_panel.m_str12V =
+        Format2(((k12VoltDividerUpper + k12VoltDividerLower) * v) / k12VoltDividerLower);
     m_panel.m_strChipsetVolt = m_chipsetVolt ? Format2(*m_chipsetVolt) : std::string();
     m_push();
 }
 
-std::string SensorReadout::ReadFanSpeed(int divisorBits, int divisorShift, int shiftBit,
-                                        int countRegister) {
-    const int bits = m_monitor.ReadRegister(kFanDivisors) & divisorBits;
+std::string SensorReadout::ReadFanSpeed(const hwm::FanDivisorField& fan) {
+    const int divisors = m_monitor.ReadRegister(kFanDivisors);
     const int shifts = m_monitor.ReadRegister(kFanDivisorShifts);
-    const int code = bits >> (divisorShift + ((shifts & (1 << shiftBit)) >> shiftBit));
-    const int divisor = g_nFanDivisors[code];
-    const int count = m_monitor.ReadRegister(countRegister);
+    const int divisor = g_nFanDivisors[FanDivisorCode(fan, divisors, shifts)];
+    const int count = m_monitor.ReadRegister(fan.countRegister);
     if (count >= kFanCountStopped) {
         return SensorPanel::kStoppedText;
     }
@@ -72,7 +72,7 @@ std::string SensorReadout::ReadFanSpeed(int divisorBits, int divisorShift, int s
 
 void SensorReadout::ReadFans() {
     m_monitor.SelectBank(0);
-    m_panel.m_strSysFan = ReadFanSpeed(0xC0, 6, 6, kSystemFanCount);
-    m_panel.m_strCpuFan = ReadFanSpeed(0x30, 4, 5, kCpuFanCount);
+    m_panel.m_strSysFan = ReadFanSpeed(kSystemFan);
+    m_panel.m_strCpuFan = ReadFanSpeed(kCpuFan);
     m_push();
 }

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "hw/HwMonitorRegisters.h"
+
 class HwMonitor;
 struct SensorPanel;
 
@@ -28,7 +30,7 @@ public:
     void ReadFans();
 
 private:
-    std::string ReadFanSpeed(int divisorBits, int divisorShift, int shiftBit, int countRegister);
+    std::string ReadFanSpeed(const hwm::FanDivisorField& fan);
 
     HwMonitor& m_monitor;
     SensorPanel& m_panel;

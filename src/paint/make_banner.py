@@ -19,9 +19,6 @@ SHADOW = (200, 200, 200)
 LEFT_COLOUR = (30, 80, 180)
 RIGHT_COLOUR = (16, 150, 120)
 
-# The strip a paint reads: columns 20..299, rows 200..250.
-STRIP_LEFT, STRIP_RIGHT = 20, 299
-STRIP_TOP, STRIP_BOTTOM = 200, 250
 
 SCALE = 4
 SPACING = 4
@@ -37,9 +34,22 @@ GLYPHS = {
 }
 
 
+HEADER = open(os.path.join(HERE, "BannerPicture.h"), encoding="utf-8").read()
+
+
+def header_constant(name):
+    return int(re.search(name + r" = (\w+?)u?;", HEADER).group(1), 0)
+
+
+# The strip a paint reads.
+STRIP_LEFT = header_constant("kBannerFirstColumn")
+STRIP_RIGHT = header_constant("kBannerLastColumn")
+STRIP_TOP = header_constant("kBannerFirstRow")
+STRIP_BOTTOM = header_constant("kBannerLastRow")
+
+
 def read_key():
-    header = open(os.path.join(HERE, "BannerPicture.h"), encoding="utf-8").read()
-    match = re.search(r"kBannerKey\{(\w+?)u?, (\w+?)u?\}", header)
+    match = re.search(r"kBannerKey\{(\w+?)u?, (\w+?)u?\}", HEADER)
     return int(match.group(1), 0), int(match.group(2), 0)
 
 

@@ -21,10 +21,8 @@ using namespace hwm;
 constexpr int kInitialFanDivisors = 0xA5;
 constexpr int kInitialFanDivisorShifts = 0x24;
 
-// The memory input reads this much above the rail.
-constexpr double kMemoryInputOffsetMillivolts = 22;
-// The +12 V input sits behind a 56k/10k divider.
-constexpr double k12VoltDivider = 10.0 / (56 + 10);
+constexpr double k12VoltDivider =
+    static_cast<double>(k12VoltDividerLower) / (k12VoltDividerUpper + k12VoltDividerLower);
 
 int ToByte(double value) {
     return static_cast<int>(std::clamp(std::lround(value), 0L, 255L));
@@ -46,7 +44,7 @@ HardwareMonitorChip::HardwareMonitorChip(const SupplyRails& rails,
     }
     m_common[HwMonitor::kBankSelectRegister] = HwMonitor::kBankSelectBase;
     m_common[kFanDivisors] = kInitialFanDivisors;
-    m_banked[0][kFanDivisorShifts - kBankedFirst] = kInitialFanDivisorShifts;
+    Cell(kFanDivisorShifts, 0) = kInitialFanDivisorShifts;
 }
 
 bool HardwareMonitorChip::IsBanked(int reg) {
@@ -57,26 +55,31 @@ int HardwareMonitorChip::Bank() const {
     return m_common[HwMonitor::kBankSelectRegister] & kBankMask;
 }
 
-int HardwareMonitorChip::Stored(int reg) const {
-    return IsBanked(reg) ? m_banked[Bank()][reg - kBankedFirst] : m_common[reg];
+std::uint8_t& HardwareMonitorChip::Cell(int reg, int bank) {
+    return IsBanked(reg) ? m_banked[bank][reg - kBankedFirst] : m_common[reg];
+}
+
+std::uint8_t HardwareMonitorChip::Cell(int reg, int bank) const {
+    return IsBanked(reg) ? m_banked[bank][reg - kBankedFirst] : m_common[reg];
+}
+
+int HardwareMonitorChip::DivisorCode(const FanDivisorField& fan) const {
+    return FanDivisorCode(fan, m_common[kFanDivisors], Cell(kFanDivisorShifts, 0));
 }
 
 int HardwareMonitorChip::ReadData() const {
-    return LiveReading(m_index).value_or(Stored(m_index));
+    return LiveReading(m_index).value_or(Cell(m_index, Bank()));
 }
 
 void HardwareMonitorChip::WriteData(int value) {
     if (LiveReading(m_index)) {
         return;
     }
-    auto& cell = IsBanked(m_index) ? m_banked[Bank()][m_index - kBankedFirst] : m_common[m_index];
-    cell = static_cast<std::uint8_t>(value);
+    Cell(m_index, Bank()) = static_cast<std::uint8_t>(value);
 }
 
 // The reading in register `reg` of the current bank, or nothing when it holds no reading.
 std::optional<int> HardwareMonitorChip::LiveReading(int reg) const {
-    const int divisors = m_common[kFanDivisors];
-    const int shifts = m_banked[0][kFanDivisorShifts - kBankedFirst];
     switch (reg) {
     case kCpuVoltage:
         return Volts(m_rails.cpuMillivolts);
@@ -87,11 +90,9 @@ std::optional<int> HardwareMonitorChip::LiveReading(int reg) const {
     case kSystemTemperature:
         return ToByte(m_environment.SystemCelsius());
     case kSystemFanCount:
-        return FanCount(m_environment.SystemFanRpm(),
-                        (divisors & 0xC0) >> (6 + ((shifts & 0x40) >> 6)));
+        return FanCount(m_environment.SystemFanRpm(), DivisorCode(kSystemFan));
     case kCpuFanCount:
-        return FanCount(m_environment.CpuFanRpm(),
-                        (divisors & 0x30) >> (4 + ((shifts & 0x20) >> 5)));
+        return FanCount(m_environment.CpuFanRpm(), DivisorCode(kCpuFan));
     case kCpuTemperature:
         return Bank() == 1 ? std::optional(ToByte(m_environment.CpuCelsius())) : std::nullopt;
     default:

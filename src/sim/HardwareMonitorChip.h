@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hw/HwMonitorRegisters.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -24,8 +26,12 @@ public:
 private:
     static bool IsBanked(int reg);
     int Bank() const;
-    int Stored(int reg) const;
+    // The stored byte of register `reg` in `bank` (banked registers) or in every bank.
+    std::uint8_t& Cell(int reg, int bank);
+    std::uint8_t Cell(int reg, int bank) const;
     std::optional<int> LiveReading(int reg) const;
+    // The divisor code the chip counts `fan` with; the shift bits live in bank 0.
+    int DivisorCode(const hwm::FanDivisorField& fan) const;
     static int FanCount(double rpm, int divisorCode);
 
     const SupplyRails& m_rails;

@@ -6,7 +6,7 @@
 namespace {
 
 constexpr int kIndexPort = HwMonitor::kIndexPort;
-constexpr int kDataPort = HwMonitor::kIndexPort + 1;
+constexpr int kDataPort = HwMonitor::kIndexPort + HwMonitor::kDataPortOffset;
 constexpr int kSmbusFirst = SmbusHost::kBasePort + SmbusHost::kProtocol;
 constexpr int kSmbusLast = SmbusHost::kBasePort + SmbusHost::kData;
 constexpr int kFloatingBus = 0xFF;
@@ -27,10 +27,15 @@ bool SimulatedBoard::IsSmbusPort(std::uint16_t port) {
     return port >= kSmbusFirst && port <= kSmbusLast;
 }
 
-void SimulatedBoard::CatchUp() {
+bool SimulatedBoard::ChipAnswers(std::uint16_t port) const {
+    return (port == kIndexPort || port == kDataPort) && m_fault != BoardFault::ChipAbsent;
+}
+
+BoardClock::Microseconds SimulatedBoard::CatchUp() {
     const auto now = m_clock.Now();
     m_smbus.Update(now);
     m_environment.AdvanceTo(now);
+    return now;
 }
 
 int SimulatedBoard::_inp(std::uint16_t port) {
@@ -38,14 +43,8 @@ int SimulatedBoard::_inp(std::uint16_t port) {
         return kFloatingBus;
     }
     CatchUp();
-    if (m_fault == BoardFault::ChipAbsent && (port == kIndexPort || port == kDataPort)) {
-        return kFloatingBus;
-    }
-    if (port == kIndexPort) {
-        return m_chip.Index();
-    }
-    if (port == kDataPort) {
-        return m_chip.ReadData();
+    if (ChipAnswers(port)) {
+        return port == kIndexPort ? m_chip.Index() : m_chip.ReadData();
     }
     if (IsSmbusPort(port)) {
         return m_smbus.Read(port - SmbusHost::kBasePort);
@@ -58,16 +57,15 @@ int SimulatedBoard::_outp(std::uint16_t port, int value) {
     if (!m_accessGranted) {
         return value;
     }
-    CatchUp();
-    if (m_fault == BoardFault::ChipAbsent && (port == kIndexPort || port == kDataPort)) {
-        return value;
-    }
-    if (port == kIndexPort) {
-        m_chip.SetIndex(value);
-    } else if (port == kDataPort) {
-        m_chip.WriteData(value);
+    const auto now = CatchUp();
+    if (ChipAnswers(port)) {
+        if (port == kIndexPort) {
+            m_chip.SetIndex(value);
+        } else {
+            m_chip.WriteData(value);
+        }
     } else if (IsSmbusPort(port)) {
-        m_smbus.Write(port - SmbusHost::kBasePort, value, m_clock.Now());
+        m_smbus.Write(port - SmbusHost::kBasePort, value, now);
     }
     return value;
 }

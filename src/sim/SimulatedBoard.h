@@ -36,9 +36,11 @@ public:
     void InjectFault(BoardFault fault);
 
 private:
-    // Brings the controller and the sensed environment up to the board's time.
-    void CatchUp();
+    // Brings the controller and the sensed environment up to the board's time, and returns it.
+    BoardClock::Microseconds CatchUp();
     static bool IsSmbusPort(std::uint16_t port);
+    // The chip's index or data port, with the chip present.
+    bool ChipAnswers(std::uint16_t port) const;
 
     BoardClock m_clock;
     BoardFault m_fault = BoardFault::None;

@@ -10,8 +10,6 @@ constexpr int kInitialVidCode = 5; // the default 1.450 V
 constexpr int kInitialFieldClear = 0xFF;
 constexpr int kInitialStepCodes = 0xB7; // memory and chipset at their defaults (code 3)
 constexpr int kVidMask = 0x3F;
-constexpr int kVidStepMillivolts = 25;
-constexpr int kMemoryCodeMask = 0x03;
 
 // Memory rail above its default, by step code 0..3.
 constexpr std::array<int, 4> kMemoryStepMillivolts = {90, 60, 30, 0};
@@ -62,7 +60,7 @@ bool VoltageRegulator::Write(int reg, int value) {
 void VoltageRegulator::Control(int value) {
     if (value == Reg::kCpuApplySecond && m_vidArmed) {
         const int code = m_registers[Reg::kCpuVid] & kVidMask;
-        m_outputs.cpuMillivolts = (63 - code) * kVidStepMillivolts;
+        m_outputs.cpuMillivolts = (Reg::kVidCodeMax - code) * Reg::kVidStepMillivolts;
     } else if (value == Reg::kCpuDefault) {
         m_outputs.cpuMillivolts = kDefaultCpuMillivolts;
     }
@@ -70,6 +68,6 @@ void VoltageRegulator::Control(int value) {
 }
 
 void VoltageRegulator::ApplyStepCodes() {
-    const int code = m_registers[Reg::kStepCodes] & kMemoryCodeMask;
+    const int code = m_registers[Reg::kStepCodes] & Reg::kMemoryField;
     m_outputs.memoryMillivolts = kDefaultMemoryMillivolts + kMemoryStepMillivolts[code];
 }

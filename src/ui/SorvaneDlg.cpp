@@ -1,9 +1,9 @@
 #include "ui/SorvaneDlg.h"
 
-#include "app/Sorvane.h"
 #include "framework/AfxMessageBox.h"
 #include "framework/CDataExchange.h"
 #include "framework/CMenu.h"
+#include "framework/CWinApp.h"
 #include "framework/MessageMapEntries.h"
 #include "hw/HardwareAddresses.h"
 #include "hw/PortIo.h"
@@ -27,7 +27,7 @@ using Bus = BusArbiter::Bus;
 
 CSorvaneDlg::CSorvaneDlg(PortIo& io, BusArbiter& arbiter, bool simulated, CWnd* pParent)
     : CDialog(IDD, pParent), m_arbiter(arbiter), m_bSimulated(simulated), m_io(io), m_smbus(io),
-      m_monitor(io), m_voltage(m_smbus), m_hIcon(theApp.LoadIcon(IDR_MAINFRAME)),
+      m_monitor(io), m_voltage(m_smbus), m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)),
       m_readout(m_monitor, m_panel, m_voltage.m_fChipsetVolt, [this] { UpdateData(FALSE); }) {}
 
 const MessageMap* CSorvaneDlg::GetMessageMap() const {

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int kChipsetCodeBits = 0x30;
 constexpr std::array<float, 4> kChipsetVoltages = {1.329f, 1.267f, 1.299f, 1.237f};
 
 } // namespace
@@ -25,7 +24,8 @@ bool VoltageControl::SetCpuDefaultVoltage() {
     return m_smbus.SmbusWriteByte(kCpuControl, kCpuDefault);
 }
 
-bool VoltageControl::SetStepField(int keepMask, int fieldBits) {
+bool VoltageControl::SetStepField(int field, int fieldBits) {
+    const int keepMask = ~field & 0xFF;
     if (!m_smbus.SmbusWriteByte(kStepUnlock, 0x00)) {
         return false;
     }
@@ -38,17 +38,17 @@ bool VoltageControl::SetStepField(int keepMask, int fieldBits) {
 }
 
 bool VoltageControl::SetMemoryVoltage(int code) {
-    return SetStepField(kMemoryFieldMask, code);
+    return SetStepField(kMemoryField, code);
 }
 
 bool VoltageControl::SetChipsetVoltage(int code) {
-    return SetStepField(kChipsetFieldMask, code * 16);
+    return SetStepField(kChipsetField, code << kChipsetFieldShift);
 }
 
 void VoltageControl::ReadChipsetVoltage() {
     const auto codes = m_smbus.SmbusReadByte(kStepCodes);
     if (codes) {
-        m_fChipsetVolt = ChipsetVoltage((*codes & kChipsetCodeBits) >> kChipsetFieldShift);
+        m_fChipsetVolt = ChipsetVoltage((*codes & kChipsetField) >> kChipsetFieldShift);
     } else {
         m_fChipsetVolt.reset();
     }

@@ -20,14 +20,19 @@ public:
     static constexpr int kCpuApplySecond = 0x02;
     static constexpr int kCpuDefault = 0x00;
 
-    static constexpr int kMemoryFieldMask = 0xFC;  // keeps all but bits 1..0
-    static constexpr int kChipsetFieldMask = 0xCF; // keeps all but bits 5..4
+    // Step-code fields of registers 0x10 and 0x12.
+    static constexpr int kMemoryField = 0x03;
+    static constexpr int kChipsetField = 0x30;
     static constexpr int kChipsetFieldShift = 4;
+
+    // VID code c stands for (kVidCodeMax - c) steps of kVidStepMillivolts.
+    static constexpr int kVidCodeMax = 63;
+    static constexpr int kVidStepMillivolts = 25;
 
     explicit VoltageControl(SmbusHost& smbus) : m_smbus(smbus) {}
 
     // VID code for `millivolts`: 63 - (mV x 40) / 1000, signed 32-bit, truncating.
-    static int VidCode(int millivolts) { return 63 - (millivolts * 40) / 1000; }
+    static int VidCode(int millivolts) { return kVidCodeMax - (millivolts * 40) / 1000; }
     // Nominal chipset voltage of a step code 0..3.
     static float ChipsetVoltage(int code);
 
@@ -42,7 +47,8 @@ public:
     std::optional<float> m_fChipsetVolt;
 
 private:
-    bool SetStepField(int keepMask, int fieldBits);
+    // Clears `field` in register 0x10 and sets it to `fieldBits` in register 0x12.
+    bool SetStepField(int field, int fieldBits);
 
     SmbusHost& m_smbus;
 };

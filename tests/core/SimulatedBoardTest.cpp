@@ -20,6 +20,14 @@ int Millivolts(const std::string& text) {
     return static_cast<int>(std::lround(std::stod(text) * 1000));
 }
 
+// Grants port access and starts a transaction on the host controller.
+void Start(SimulatedBoard& board, int address, int command, int protocol) {
+    board.InitializeWinIo();
+    board._outp(kAddressPort, address);
+    board._outp(kCommandPort, command);
+    board._outp(kProtocolPort, protocol);
+}
+
 // The program's hardware path, started as the dialog starts it, on a simulated board.
 struct Board {
     explicit Board(std::uint32_t seed = 1) : board(seed) {
@@ -135,10 +143,7 @@ TEST(SimulatedBoard, Registers50To5FAreBanked) {
 
 TEST(SimulatedBoard, TransactionCompletesAfterItsBusTime) {
     SimulatedBoard board;
-    board.InitializeWinIo();
-    board._outp(kAddressPort, 0x9C);
-    board._outp(kCommandPort, 0x12);
-    board._outp(kProtocolPort, 0x07);
+    Start(board, 0x9C, 0x12, 0x07);
     EXPECT_EQ(board._inp(kProtocolPort), 0x07);
     EXPECT_EQ(board._inp(kStatusPort), 0x00);
     board.Advance(2);
@@ -150,10 +155,8 @@ TEST(SimulatedBoard, TransactionCompletesAfterItsBusTime) {
 TEST(SimulatedBoard, ARunningTransactionKeepsWhatItLatchedAndRefusesAnother) {
     SimulatedBoard board;
     board.InitializeWinIo();
-    board._outp(kAddressPort, 0x9C);
-    board._outp(kCommandPort, 0x12);
     board._outp(kDataPort, 0xB4);
-    board._outp(kProtocolPort, 0x06);
+    Start(board, 0x9C, 0x12, 0x06);
     board._outp(kCommandPort, 0x10);
     board._outp(kProtocolPort, 0x07);
     EXPECT_EQ(board._inp(kStatusPort), 0x1A);
@@ -169,10 +172,7 @@ TEST(SimulatedBoard, ARunningTransactionKeepsWhatItLatchedAndRefusesAnother) {
 
 TEST(SimulatedBoard, UnknownProtocolsAndRegistersFail) {
     SimulatedBoard board;
-    board.InitializeWinIo();
-    board._outp(kAddressPort, 0x9C);
-    board._outp(kCommandPort, 0x12);
-    board._outp(kProtocolPort, 0x08);
+    Start(board, 0x9C, 0x12, 0x08);
     EXPECT_EQ(board._inp(kStatusPort), 0x99);
     board._outp(kCommandPort, 0x13);
     board._outp(kProtocolPort, 0x07);
@@ -182,11 +182,8 @@ TEST(SimulatedBoard, UnknownProtocolsAndRegistersFail) {
 
 TEST(SimulatedBoard, OnlyTheRegulatorsAddressIsAcknowledged) {
     SimulatedBoard board;
-    board.InitializeWinIo();
     for (int address : {0x9C, 0x9E, 0x9D, 0x5A}) {
-        board._outp(kAddressPort, address);
-        board._outp(kCommandPort, 0x12);
-        board._outp(kProtocolPort, 0x07);
+        Start(board, address, 0x12, 0x07);
         board.Sleep(50);
         EXPECT_EQ(board._inp(kStatusPort), address == 0x9C ? 0x80 : 0x90) << std::hex << address;
     }

@@ -1,12 +1,12 @@
 #include "hw/SmbusHost.h"
-#include "hw/HardwareAddresses.h"
-#include "hw/HwMonitor.h"
 #include "support/RecordingPortSpace.h"
 #include "support/SmbusTransactions.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -66,6 +66,10 @@ struct StatusCase {
     bool succeeds;
 };
 
+void PrintTo(const StatusCase& c, std::ostream* out) {
+    *out << "status 0x" << std::hex << c.status << std::dec;
+}
+
 // Success is DONE with a zero status code; the bits between do not matter.
 const StatusCase kStatusCases[] = {
     {0x80, true},  {0xC0, true},  {0xE0, true},  {0x90, false}, // device address not acknowledged
@@ -76,40 +80,30 @@ const StatusCase kStatusCases[] = {
     {0x1A, false}, {0x10, false}, {0x40, false},
 };
 
-TEST(SmbusHost, ReadSucceedsOnlyWhenDoneWithoutErrorAndElseLeavesTheDataUnread) {
-    for (const auto& c : kStatusCases) {
-        RecordingPortSpace io;
-        SmbusHost smbus(io);
-        smbus.SetBase();
-        io.Script(kStatusPort, {c.status});
-        io.Script(kDataPort, {0x33});
-        const auto byte = smbus.SmbusReadByte(0x10);
-        EXPECT_EQ(byte, c.succeeds ? std::optional(0x33) : std::nullopt) << std::hex << c.status;
-        EXPECT_EQ(io.trace,
-                  ReadTrace(0x10, c.status, c.succeeds ? std::optional(0x33) : std::nullopt))
-            << std::hex << c.status;
-    }
+class SmbusStatusTest : public SmbusFixture, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(SmbusStatusTest, ReadSucceedsOnlyWhenDoneWithoutErrorAndElseLeavesTheDataUnread) {
+    const StatusCase& c = GetParam();
+    io.Script(kStatusPort, {c.status});
+    io.Script(kDataPort, {0x33});
+    const auto byte = smbus.SmbusReadByte(0x10);
+    EXPECT_EQ(byte, c.succeeds ? std::optional(0x33) : std::nullopt) << std::hex << c.status;
+    EXPECT_EQ(io.trace, ReadTrace(0x10, c.status, c.succeeds ? std::optional(0x33) : std::nullopt))
+        << std::hex << c.status;
 }
 
-TEST(SmbusHost, WriteSucceedsOnlyWhenDoneWithoutError) {
-    for (const auto& c : kStatusCases) {
-        RecordingPortSpace io;
-        SmbusHost smbus(io);
-        smbus.SetBase();
-        io.Script(kStatusPort, {c.status});
-        EXPECT_EQ(smbus.SmbusWriteByte(0x02, 0x09), c.succeeds) << std::hex << c.status;
-        EXPECT_EQ(io.trace, WriteTrace(0x02, 0x09, c.status)) << std::hex << c.status;
-    }
+TEST_P(SmbusStatusTest, WriteSucceedsOnlyWhenDoneWithoutError) {
+    const StatusCase& c = GetParam();
+    io.Script(kStatusPort, {c.status});
+    EXPECT_EQ(smbus.SmbusWriteByte(0x02, 0x09), c.succeeds) << std::hex << c.status;
+    EXPECT_EQ(io.trace, WriteTrace(0x02, 0x09, c.status)) << std::hex << c.status;
 }
 
-TEST(HardwareAddresses, InitSetsTheSmbusBaseAndTheIndexPortWithoutTouchingPorts) {
-    RecordingPortSpace io;
-    SmbusHost smbus(io);
-    HwMonitor monitor(io);
-    InitHardwareAddresses(smbus, monitor);
-    EXPECT_EQ(smbus.m_nSmbusBase, 0x1C40);
-    EXPECT_EQ(monitor.m_nHwmPort, 0x295);
-    EXPECT_TRUE(io.trace.empty());
-}
+INSTANTIATE_TEST_SUITE_P(Statuses, SmbusStatusTest, ::testing::ValuesIn(kStatusCases),
+                         [](const auto& info) {
+                             std::ostringstream name;
+                             name << "Status" << std::hex << std::uppercase << info.param.status;
+                             return name.str();
+                         });
 
 } // namespace

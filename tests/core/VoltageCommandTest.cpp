@@ -32,10 +32,6 @@ struct CommandRig {
     VoltageControl control{smbus};
 };
 
-std::vector<SmbusTransaction> Cpu(int code) {
-    return {SmbusWrite(0x02, code), SmbusWrite(0x00, 0x80), SmbusWrite(0x00, 0x02)};
-}
-
 std::vector<SmbusTransaction> Step(int keepMask, int bits) {
     return {SmbusWrite(0x1A, 0x00), SmbusRead(0x10, 0xFF), SmbusWrite(0x10, 0xFF & keepMask),
             SmbusRead(0x12, 0xB7), SmbusWrite(0x12, (0xB7 & keepMask) | bits)};
@@ -56,15 +52,15 @@ struct CommandCase {
 
 const CommandCase kCommandCases[] = {
     {ID_CPU_DEFAULT, {SmbusWrite(0x00, 0x00)}, std::nullopt},
-    {ID_CPU_1340, Cpu(9), std::nullopt},
-    {ID_CPU_1365, Cpu(8), std::nullopt},
-    {ID_CPU_1390, Cpu(7), std::nullopt},
-    {ID_CPU_1415, Cpu(6), std::nullopt},
-    {ID_CPU_1440, Cpu(5), std::nullopt},
-    {ID_CPU_1465, Cpu(4), std::nullopt},
-    {ID_CPU_1490, Cpu(3), std::nullopt},
-    {ID_CPU_1515, Cpu(2), std::nullopt},
-    {ID_CPU_1540, Cpu(1), std::nullopt},
+    {ID_CPU_1340, CpuSetting(9), std::nullopt},
+    {ID_CPU_1365, CpuSetting(8), std::nullopt},
+    {ID_CPU_1390, CpuSetting(7), std::nullopt},
+    {ID_CPU_1415, CpuSetting(6), std::nullopt},
+    {ID_CPU_1440, CpuSetting(5), std::nullopt},
+    {ID_CPU_1465, CpuSetting(4), std::nullopt},
+    {ID_CPU_1490, CpuSetting(3), std::nullopt},
+    {ID_CPU_1515, CpuSetting(2), std::nullopt},
+    {ID_CPU_1540, CpuSetting(1), std::nullopt},
     {ID_MEM_DEFAULT, Memory(3), std::nullopt},
     {ID_MEM_PLUS30, Memory(2), std::nullopt},
     {ID_MEM_PLUS60, Memory(1), std::nullopt},

@@ -32,10 +32,6 @@ struct Regulator {
     VoltageControl control{smbus};
 };
 
-std::vector<SmbusTransaction> Cpu(int code) {
-    return {SmbusWrite(0x02, code), SmbusWrite(0x00, 0x80), SmbusWrite(0x00, 0x02)};
-}
-
 // A memory or chipset step: unlock, clear the field in 0x10, set it in 0x12.
 std::vector<SmbusTransaction> Step(int read10, int write10, int read12, int write12) {
     return {SmbusWrite(0x1A, 0x00), SmbusRead(0x10, read10), SmbusWrite(0x10, write10),
@@ -60,9 +56,9 @@ auto SetChipset(int code) {
 }
 
 const SettingCase kSettingCases[] = {
-    {"cpu 1350", SetCpu(1350), {}, Cpu(0x09)},
-    {"cpu 1550", SetCpu(1550), {}, Cpu(0x01)},
-    {"cpu 1374 truncates", SetCpu(1374), {}, Cpu(0x09)},
+    {"cpu 1350", SetCpu(1350), {}, CpuSetting(0x09)},
+    {"cpu 1550", SetCpu(1550), {}, CpuSetting(0x01)},
+    {"cpu 1374 truncates", SetCpu(1374), {}, CpuSetting(0x09)},
     {"cpu default",
      [](VoltageControl& c) { return c.SetCpuDefaultVoltage(); },
      {},

@@ -1,4 +1,5 @@
-#include "ScriptHostDialog.h"
+#include "ModalHarness.h"
+#include "ScriptHost.h"
 
 #include "ui/AboutDlg.h"
 
@@ -9,8 +10,6 @@
 #include <vector>
 
 namespace {
-
-constexpr UINT kLookPeriodMs = 20;
 
 const std::wstring kCaption = L"主板监控软件说明";
 const std::vector<std::wstring> kTexts = {
@@ -34,32 +33,17 @@ struct AboutBoxView {
     bool iconRightOfClientArea = false;
 };
 
-std::optional<AboutBoxView> g_view;
-
-std::wstring TextOf(HWND hwnd) {
-    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        ::GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
-std::wstring ClassOf(HWND hwnd) {
-    wchar_t name[64] = {};
-    ::GetClassNameW(hwnd, name, 64);
-    return name;
-}
-
 AboutBoxView Look(HWND box) {
     AboutBoxView view;
     view.owner = ::GetWindow(box, GW_OWNER);
     view.ownerEnabled = ::IsWindowEnabled(view.owner) != FALSE;
-    view.caption = TextOf(box);
+    view.caption = WindowTextOf(box);
     RECT client{};
     ::GetClientRect(box, &client);
     for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        view.classes.push_back(ClassOf(child));
+        view.classes.push_back(ClassName(child));
         if ((::GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) {
-            view.texts.push_back(TextOf(child));
+            view.texts.push_back(WindowTextOf(child));
             continue;
         }
         view.iconLoaded = ::SendMessageW(child, STM_GETICON, 0, 0) != 0;
@@ -71,40 +55,28 @@ AboutBoxView Look(HWND box) {
     return view;
 }
 
-BOOL CALLBACK LookThenCancelWindow(HWND hwnd, LPARAM) {
-    if (g_view || dynamic_cast<CAboutDlg*>(CWnd::FromHandlePermanent(hwnd)) == nullptr ||
-        !::IsWindowVisible(hwnd)) {
-        return TRUE;
-    }
-    g_view = Look(hwnd);
-    ::PostMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
-    return FALSE;
-}
-
-// Records the first about box of this thread, then cancels it.
-void CALLBACK LookThenCancel(HWND, UINT, UINT_PTR, DWORD) {
-    ::EnumThreadWindows(::GetCurrentThreadId(), &LookThenCancelWindow, 0);
-}
-
 TEST(AboutBox, ShowsItsTextsOwnedByTheDisabledMainWindowAndEndsOnCancel) {
-    g_view.reset();
+    std::optional<AboutBoxView> view;
     ScriptHostDialog mainWindow;
     HWND mainHwnd = nullptr;
     mainWindow.Run([&] {
         mainHwnd = mainWindow.m_hWnd;
-        const UINT_PTR looker = ::SetTimer(nullptr, 0, kLookPeriodMs, &LookThenCancel);
+        const AboutBoxCloser closer([&](HWND box) {
+            if (!view) {
+                view = Look(box);
+            }
+        });
         RunAboutBox();
-        ::KillTimer(nullptr, looker);
     });
 
-    ASSERT_TRUE(g_view.has_value());
-    EXPECT_EQ(g_view->caption, kCaption);
-    EXPECT_EQ(g_view->classes, (std::vector<std::wstring>(4, L"Static")));
-    EXPECT_EQ(g_view->texts, kTexts);
-    EXPECT_TRUE(g_view->iconLoaded);
-    EXPECT_TRUE(g_view->iconRightOfClientArea);
-    EXPECT_EQ(g_view->owner, mainHwnd);
-    EXPECT_FALSE(g_view->ownerEnabled);
+    ASSERT_TRUE(view.has_value());
+    EXPECT_EQ(view->caption, kCaption);
+    EXPECT_EQ(view->classes, (std::vector<std::wstring>(4, L"Static")));
+    EXPECT_EQ(view->texts, kTexts);
+    EXPECT_TRUE(view->iconLoaded);
+    EXPECT_TRUE(view->iconRightOfClientArea);
+    EXPECT_EQ(view->owner, mainHwnd);
+    EXPECT_FALSE(view->ownerEnabled);
 }
 
 } // namespace

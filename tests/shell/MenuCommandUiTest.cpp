@@ -1,4 +1,5 @@
-#include "ScriptHostDialog.h"
+#include "ScriptHost.h"
+#include "ShellProbes.h"
 
 #include "framework/CCmdUI.h"
 #include "framework/CMenu.h"
@@ -106,14 +107,6 @@ UINT StateAt(HMENU menu, int position) {
     return ::GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION);
 }
 
-std::vector<UINT> States(HMENU menu) {
-    std::vector<UINT> states;
-    for (int position = 0; position < ::GetMenuItemCount(menu); ++position) {
-        states.push_back(StateAt(menu, position));
-    }
-    return states;
-}
-
 bool IsGreyed(HMENU menu, int position) {
     return (StateAt(menu, position) & MF_GRAYED) != 0;
 }
@@ -164,7 +157,7 @@ TEST(MenuCommandUi, MenuBarPopupsOfferTheirIdsInOrderAndChangeNothing) {
         for (const RoutingCase& c : cases) {
             SCOPED_TRACE(c.name);
             const HMENU popup = PopupAt(dlg.Bar(), c.path);
-            const std::vector<UINT> before = States(popup);
+            const std::vector<UINT> before = MenuItemStates(popup);
             dlg.Open(popup);
             EXPECT_EQ(dlg.OfferedIds(), c.ids);
             const HMENU parent = c.parent == Parent::MenuBar ? dlg.Bar() : nullptr;
@@ -173,7 +166,7 @@ TEST(MenuCommandUi, MenuBarPopupsOfferTheirIdsInOrderAndChangeNothing) {
             }
             EXPECT_EQ(dlg.handlerQueries, c.handlerQueries);
             // Submenu entries with and without a command handler alike stay enabled.
-            EXPECT_EQ(States(popup), before);
+            EXPECT_EQ(MenuItemStates(popup), before);
         }
     });
 }
@@ -184,7 +177,7 @@ TEST(MenuCommandUi, TrackedPopupIsItsOwnParentAndItsUnhandledItemStaysEnabled) {
         CMenu tray;
         ASSERT_TRUE(tray.LoadMenu(IDR_TRAY_MENU));
         CMenu* popup = tray.GetSubMenu(0);
-        const std::vector<UINT> before = States(popup->m_hMenu);
+        const std::vector<UINT> before = MenuItemStates(popup->m_hMenu);
         dlg.offers.clear();
         const UINT_PTR closer = ::SetTimer(nullptr, 0, kEndMenuPeriodMs, &EndTrackedMenu);
         popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, 10, 10, dlg.m_hWnd);
@@ -195,7 +188,7 @@ TEST(MenuCommandUi, TrackedPopupIsItsOwnParentAndItsUnhandledItemStaysEnabled) {
             {ID_TRAY_TITLE, self}, {ID_TRAY_SHOW, self}, {ID_TRAY_EXIT, self}};
         EXPECT_EQ(dlg.offers, tracked);
         EXPECT_TRUE(dlg.handlerQueries.empty());
-        EXPECT_EQ(States(self), before);
+        EXPECT_EQ(MenuItemStates(self), before);
 
         // The same popup opened without tracking has no known parent.
         dlg.Open(self);
@@ -210,7 +203,7 @@ TEST(MenuCommandUi, SystemMenuOffersPlatformCommandsThenTheAppendedEntry) {
         const HMENU sysMenu = ::GetSystemMenu(dlg.m_hWnd, FALSE);
         ::AppendMenuW(sysMenu, MF_SEPARATOR, 0, nullptr);
         ::AppendMenuW(sysMenu, MF_STRING, IDM_ABOUTBOX, L"about");
-        const std::vector<UINT> before = States(sysMenu);
+        const std::vector<UINT> before = MenuItemStates(sysMenu);
 
         dlg.Open(sysMenu, TRUE);
 
@@ -224,7 +217,7 @@ TEST(MenuCommandUi, SystemMenuOffersPlatformCommandsThenTheAppendedEntry) {
             EXPECT_EQ(offer.parent, nullptr) << offer.id;
         }
         EXPECT_TRUE(dlg.handlerQueries.empty());
-        EXPECT_EQ(States(sysMenu), before);
+        EXPECT_EQ(MenuItemStates(sysMenu), before);
     });
 }
 
@@ -285,13 +278,13 @@ TEST(MenuCommandUi, SeparatorsNoCommandIdsAndSubmenusWithoutAFirstCommandAreSkip
         ::AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
         ::AppendMenuW(popup, MF_STRING, 0xFFFF, L"low word all ones");
         ::AppendMenuW(popup, MF_STRING, kPlainId, L"plain");
-        const std::vector<UINT> before = States(popup);
+        const std::vector<UINT> before = MenuItemStates(popup);
 
         dlg.Open(popup);
 
         EXPECT_EQ(dlg.OfferedIds(), std::vector<UINT>{kPlainId});
         EXPECT_TRUE(dlg.handlerQueries.empty());
-        EXPECT_EQ(States(popup), before);
+        EXPECT_EQ(MenuItemStates(popup), before);
         ::DestroyMenu(popup);
     });
 }

@@ -1,21 +1,18 @@
 #include "ModalHarness.h"
 
-#include "app/Sorvane.h"
 #include "framework/CDataExchange.h"
+#include "ui/AboutDlg.h"
 
 #include <map>
 
 namespace {
 
-constexpr UINT kRunScript = WM_APP + 1;
-constexpr UINT kEndScripted = WM_APP + 2;
-constexpr WPARAM kEndRounds = 3;
-constexpr UINT kCloserPeriodMs = 20;
+constexpr UINT kWatchPeriodMs = 20;
 // Marks a box already told to close; the mark goes with the window.
 constexpr const wchar_t* kClosingMark = L"ModalHarness.Closing";
 
-// The closer of each running thread timer.
-std::map<UINT_PTR, MessageBoxCloser*> g_closers;
+// The watch of each running thread timer.
+std::map<UINT_PTR, ThreadWindowWatch*> g_watches;
 
 void DispatchPending() {
     MSG msg;
@@ -43,12 +40,6 @@ void PumpFor(DWORD milliseconds) {
     PumpUntil([] { return false; }, milliseconds);
 }
 
-std::wstring WindowText(HWND hwnd) {
-    wchar_t text[512] = {};
-    GetWindowTextW(hwnd, text, 512);
-    return text;
-}
-
 std::wstring ClassName(HWND hwnd) {
     wchar_t name[64] = {};
     GetClassNameW(hwnd, name, 64);
@@ -56,35 +47,7 @@ std::wstring ClassName(HWND hwnd) {
 }
 
 INT_PTR ScriptedDialog::Run(Script script) {
-    m_script = std::move(script);
-    theApp.m_pMainWnd = this;
-    return DoModal();
-}
-
-BOOL ScriptedDialog::OnInitDialog() {
-    const BOOL result = CSorvaneDlg::OnInitDialog();
-    PostMessage(kRunScript);
-    return result;
-}
-
-LRESULT ScriptedDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case kRunScript:
-        m_script(*this);
-        PostMessage(kEndScripted, kEndRounds);
-        return 0;
-    case kEndScripted:
-        // Goes to the back of the queue again first, behind whatever the messages the script
-        // posted post in turn (WM_CLOSE posts IDCANCEL).
-        if (wParam > 0) {
-            PostMessage(kEndScripted, wParam - 1);
-        } else {
-            EndDialog(kScriptEnded);
-        }
-        return 0;
-    default:
-        return CSorvaneDlg::WindowProc(message, wParam, lParam);
-    }
+    return ScriptHost::Run([this, script = std::move(script)] { script(*this); });
 }
 
 void ScriptedDialog::DoDataExchange(CDataExchange* pDX) {
@@ -92,39 +55,53 @@ void ScriptedDialog::DoDataExchange(CDataExchange* pDX) {
     CSorvaneDlg::DoDataExchange(pDX);
 }
 
-MessageBoxCloser::MessageBoxCloser() : m_timer(SetTimer(nullptr, 0, kCloserPeriodMs, &Tick)) {
-    g_closers[m_timer] = this;
+ThreadWindowWatch::ThreadWindowWatch() : m_timer(SetTimer(nullptr, 0, kWatchPeriodMs, &Tick)) {
+    g_watches[m_timer] = this;
 }
 
-MessageBoxCloser::~MessageBoxCloser() {
+ThreadWindowWatch::~ThreadWindowWatch() {
     KillTimer(nullptr, m_timer);
-    g_closers.erase(m_timer);
+    g_watches.erase(m_timer);
 }
 
-void CALLBACK MessageBoxCloser::Tick(HWND, UINT, UINT_PTR timer, DWORD) {
-    const auto found = g_closers.find(timer);
-    if (found == g_closers.end()) {
-        return;
+void CALLBACK ThreadWindowWatch::Tick(HWND, UINT, UINT_PTR timer, DWORD) {
+    const auto found = g_watches.find(timer);
+    if (found != g_watches.end()) {
+        EnumThreadWindows(GetCurrentThreadId(), &VisitWindow,
+                          reinterpret_cast<LPARAM>(found->second));
     }
-    MessageBoxCloser* closer = found->second;
-    EnumThreadWindows(GetCurrentThreadId(), &CloseIfMessageBox, reinterpret_cast<LPARAM>(closer));
+}
+
+BOOL CALLBACK ThreadWindowWatch::VisitWindow(HWND hwnd, LPARAM watch) {
+    reinterpret_cast<ThreadWindowWatch*>(watch)->Visit(hwnd);
+    return TRUE;
 }
 
 // A message box is a visible dialog-class window that none of our CWnds is attached to.
-BOOL CALLBACK MessageBoxCloser::CloseIfMessageBox(HWND hwnd, LPARAM closerParam) {
-    auto* closer = reinterpret_cast<MessageBoxCloser*>(closerParam);
+void MessageBoxCloser::Visit(HWND hwnd) {
     if (ClassName(hwnd) != L"#32770" || !IsWindowVisible(hwnd) ||
         CWnd::FromHandlePermanent(hwnd) != nullptr || GetPropW(hwnd, kClosingMark) != nullptr) {
-        return TRUE;
+        return;
     }
-    Box box{GetWindow(hwnd, GW_OWNER), WindowText(hwnd), {}};
+    Box box{GetWindow(hwnd, GW_OWNER), WindowTextOf(hwnd), {}};
     for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         if (ClassName(child) == L"Static") {
-            box.text += WindowText(child);
+            box.text += WindowTextOf(child);
         }
     }
-    closer->boxes.push_back(box);
+    boxes.push_back(box);
     SetPropW(hwnd, kClosingMark, hwnd);
     PostMessageW(hwnd, WM_COMMAND, IDOK, 0);
-    return TRUE;
+}
+
+void AboutBoxCloser::Visit(HWND hwnd) {
+    if (dynamic_cast<CAboutDlg*>(CWnd::FromHandlePermanent(hwnd)) == nullptr ||
+        !IsWindowVisible(hwnd) || (!boxes.empty() && boxes.back().hwnd == hwnd)) {
+        return;
+    }
+    if (m_look) {
+        m_look(hwnd);
+    }
+    boxes.push_back({hwnd, WindowTextOf(hwnd)});
+    PostMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "ScriptHost.h"
+#include "framework/WindowText.h"
 #include "ui/SorvaneDlg.h"
 
 #include <windows.h>
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Dispatches this thread's messages until `done` holds or `timeoutMs` passes; false on timeout.
@@ -13,38 +16,47 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
 // Dispatches this thread's messages for `milliseconds`.
 void PumpFor(DWORD milliseconds);
 
-std::wstring WindowText(HWND hwnd);
 std::wstring ClassName(HWND hwnd);
 
-// A main dialog that runs a test script inside its own modal loop, right after initialisation.
-// Whatever the script does, the dialog is ended afterwards with kScriptEnded, so a run always
-// ends; an exit that the script set off ends it first, with its own code.
-class ScriptedDialog : public CSorvaneDlg {
+// The main dialog as a script host; the script gets the dialog.
+class ScriptedDialog : public ScriptHost<CSorvaneDlg> {
 public:
-    static constexpr INT_PTR kScriptEnded = 0x5C;
-
     using Script = std::function<void(ScriptedDialog&)>;
-    using CSorvaneDlg::CSorvaneDlg;
     using CSorvaneDlg::OnCmdMsg;
+    using ScriptHost::ScriptHost;
 
     // Makes the dialog the main window (as the application does) and runs it modally.
     INT_PTR Run(Script script);
-    std::wstring BoxText(int id) const { return WindowText(GetDlgItem(id)); }
+    std::wstring BoxText(int id) const { return WindowTextOf(GetDlgItem(id)); }
     void Tick() { SendMessage(WM_TIMER, IDT_REFRESH); }
 
     int pushes = 0;
 
 protected:
-    BOOL OnInitDialog() override;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void DoDataExchange(CDataExchange* pDX) override;
+};
+
+// Looks at every window of this thread on a short timer while it exists.
+class ThreadWindowWatch {
+public:
+    ThreadWindowWatch(const ThreadWindowWatch&) = delete;
+    ThreadWindowWatch& operator=(const ThreadWindowWatch&) = delete;
+
+protected:
+    ThreadWindowWatch();
+    virtual ~ThreadWindowWatch();
+
+    virtual void Visit(HWND hwnd) = 0;
 
 private:
-    Script m_script;
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD);
+    static BOOL CALLBACK VisitWindow(HWND hwnd, LPARAM watch);
+
+    UINT_PTR m_timer;
 };
 
 // Closes every message box the thread shows while it exists, recording what each one said.
-class MessageBoxCloser {
+class MessageBoxCloser : public ThreadWindowWatch {
 public:
     struct Box {
         HWND owner;
@@ -52,16 +64,28 @@ public:
         std::wstring text;
     };
 
-    MessageBoxCloser();
-    ~MessageBoxCloser();
-    MessageBoxCloser(const MessageBoxCloser&) = delete;
-    MessageBoxCloser& operator=(const MessageBoxCloser&) = delete;
+    std::vector<Box> boxes;
+
+protected:
+    void Visit(HWND hwnd) override;
+};
+
+// Cancels every about box the thread shows while it exists, once each, recording its window and
+// caption; `look`, when given, sees each box first.
+class AboutBoxCloser : public ThreadWindowWatch {
+public:
+    struct Box {
+        HWND hwnd;
+        std::wstring caption;
+    };
+
+    explicit AboutBoxCloser(std::function<void(HWND)> look = {}) : m_look(std::move(look)) {}
 
     std::vector<Box> boxes;
 
-private:
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD);
-    static BOOL CALLBACK CloseIfMessageBox(HWND hwnd, LPARAM);
+protected:
+    void Visit(HWND hwnd) override;
 
-    UINT_PTR m_timer;
+private:
+    std::function<void(HWND)> m_look;
 };

@@ -1,13 +1,13 @@
 // The main dialog's window shell: tray icon and hiding, the about box's routes, painting and
 // the command-UI routing of its menus, driven through the real dialog's window.
 #include "ModalHarness.h"
+#include "ShellProbes.h"
 
 #include "framework/CMenu.h"
 #include "framework/CWinApp.h"
 #include "hw/BusArbiter.h"
 #include "paint/BannerPicture.h"
 #include "support/RecordingPortSpace.h"
-#include "ui/AboutDlg.h"
 
 #include <gtest/gtest.h>
 
@@ -21,53 +21,10 @@ namespace {
 
 // Ends a popup menu that the test failed to end itself.
 constexpr UINT kMenuTimeoutMs = 5000;
-constexpr UINT kLookPeriodMs = 20;
 constexpr DWORD kSettleMs = 2000;
-
-BOOL NotifyShell(HWND hwnd, DWORD message) {
-    NOTIFYICONDATAW record{};
-    record.cbSize = NOTIFYICONDATAW_V1_SIZE;
-    record.hWnd = hwnd;
-    record.uID = kTrayIconId;
-    return Shell_NotifyIconW(message, &record);
-}
-
-// Asks the shell about the dialog's icon directly.
-bool IconPresent(HWND hwnd) {
-    return NotifyShell(hwnd, NIM_MODIFY) != FALSE;
-}
 
 void CALLBACK EndMenuAfterTimeout(HWND, UINT, UINT_PTR, DWORD) {
     EndMenu();
-}
-
-struct AboutBoxSeen {
-    HWND hwnd;
-    std::wstring caption;
-};
-std::vector<AboutBoxSeen> g_aboutBoxes;
-
-BOOL CALLBACK CancelIfAboutBox(HWND hwnd, LPARAM) {
-    if (dynamic_cast<CAboutDlg*>(CWnd::FromHandlePermanent(hwnd)) == nullptr ||
-        !IsWindowVisible(hwnd) || (!g_aboutBoxes.empty() && g_aboutBoxes.back().hwnd == hwnd)) {
-        return TRUE;
-    }
-    g_aboutBoxes.push_back({hwnd, WindowText(hwnd)});
-    PostMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
-    return TRUE;
-}
-
-// Records each about box of this thread once and cancels it.
-void CALLBACK CancelAboutBoxes(HWND, UINT, UINT_PTR, DWORD) {
-    EnumThreadWindows(GetCurrentThreadId(), &CancelIfAboutBox, 0);
-}
-
-std::vector<UINT> States(HMENU menu) {
-    std::vector<UINT> states;
-    for (int position = 0; position < GetMenuItemCount(menu); ++position) {
-        states.push_back(GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION));
-    }
-    return states;
 }
 
 // The main dialog, with a look into the popup menus it owns while they are tracked.
@@ -101,7 +58,7 @@ protected:
             for (int i = 0; i < ::GetMenuItemCount(tracked); ++i) {
                 trayItems.push_back(::GetMenuItemID(tracked, i));
             }
-            trayStates = States(tracked);
+            trayStates = MenuItemStates(tracked);
             for (WPARAM key : m_keys) {
                 PostMessage(WM_KEYDOWN, key);
             }
@@ -329,31 +286,30 @@ TEST_F(WindowShellTest, AboutBoxOpensFromTheSystemMenuTheHelpMenuAndF1) {
         {"F1 help request", WM_HELP, 0, true},
         {"help command", WM_COMMAND, ID_HELP, true},
     };
-    g_aboutBoxes.clear();
+    AboutBoxCloser aboutCloser;
     ShellDialog dlg(port, bus);
     dlg.Run([&](ScriptedDialog& d) {
         d.KillTimer(IDT_REFRESH);
-        const UINT_PTR looker = ::SetTimer(nullptr, 0, kLookPeriodMs, &CancelAboutBoxes);
         for (const AboutRoute& route : routes) {
             SCOPED_TRACE(route.name);
-            const std::size_t before = g_aboutBoxes.size();
+            const std::size_t before = aboutCloser.boxes.size();
             HELPINFO help{};
             help.cbSize = sizeof help;
             help.iContextType = HELPINFO_WINDOW;
             help.hItemHandle = d.m_hWnd;
             const LPARAM lParam = route.message == WM_HELP ? reinterpret_cast<LPARAM>(&help) : 0;
             d.SendMessage(route.message, route.wParam, lParam);
-            ASSERT_EQ(g_aboutBoxes.size(), before + (route.opens ? 1 : 0));
+            ASSERT_EQ(aboutCloser.boxes.size(), before + (route.opens ? 1 : 0));
             EXPECT_TRUE(IsWindowEnabled(d.m_hWnd)) << "the owner is enabled again";
         }
-        ::KillTimer(nullptr, looker);
     });
-    ASSERT_EQ(g_aboutBoxes.size(), 6u);
-    for (std::size_t i = 0; i < g_aboutBoxes.size(); ++i) {
+    const std::vector<AboutBoxCloser::Box>& aboutBoxes = aboutCloser.boxes;
+    ASSERT_EQ(aboutBoxes.size(), 6u);
+    for (std::size_t i = 0; i < aboutBoxes.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(g_aboutBoxes[i].caption, L"主板监控软件说明");
+        EXPECT_EQ(aboutBoxes[i].caption, L"主板监控软件说明");
         for (std::size_t j = 0; j < i; ++j) {
-            EXPECT_NE(g_aboutBoxes[i].hwnd, g_aboutBoxes[j].hwnd) << "a new box each time";
+            EXPECT_NE(aboutBoxes[i].hwnd, aboutBoxes[j].hwnd) << "a new box each time";
         }
     }
 }
@@ -512,9 +468,9 @@ TEST_F(WindowShellTest, OpeningTheDialogsMenusChangesNoItem) {
         ASSERT_EQ(popups.size(), 6u);
         for (HMENU popup : popups) {
             SCOPED_TRACE(popup);
-            const std::vector<UINT> before = States(popup);
+            const std::vector<UINT> before = MenuItemStates(popup);
             d.SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup));
-            const std::vector<UINT> after = States(popup);
+            const std::vector<UINT> after = MenuItemStates(popup);
             EXPECT_EQ(after, before);
             for (UINT state : after) {
                 if ((state & MF_SEPARATOR) == 0) {
@@ -523,9 +479,9 @@ TEST_F(WindowShellTest, OpeningTheDialogsMenusChangesNoItem) {
             }
         }
         const HMENU sysMenu = GetSystemMenu(d.m_hWnd, FALSE);
-        const std::vector<UINT> before = States(sysMenu);
+        const std::vector<UINT> before = MenuItemStates(sysMenu);
         d.SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sysMenu), MAKELPARAM(0, TRUE));
-        EXPECT_EQ(States(sysMenu), before);
+        EXPECT_EQ(MenuItemStates(sysMenu), before);
     });
 }
 

@@ -4,6 +4,7 @@
 #include "framework/CMenu.h"
 #include "hw/BusArbiter.h"
 #include "support/RecordingPortSpace.h"
+#include "support/SmbusTransactions.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,10 @@
 
 namespace {
 
-constexpr int kSmbusBase = 0x1C40;
-constexpr int kSmbusStatus = kSmbusBase + 1;
 constexpr int kHwmIndex = 0x295;
-// Status "done, no error"; every other read then answers 0x80 as well.
-constexpr int kDone = 0x80;
+// The host controller's sixteen ports.
+constexpr int kSmbusFirst = kProtocolPort;
+constexpr int kSmbusLast = kProtocolPort + 15;
 
 constexpr std::array<int, 8> kBoxIds = {IDC_CPU_TEMP, IDC_SYS_TEMP, IDC_CPU_VOLT, IDC_CPU_FAN,
                                         IDC_SYS_FAN,  IDC_12V,      IDC_MEM_VOLT, IDC_CHIPSET_VOLT};
@@ -40,18 +40,9 @@ std::vector<std::wstring> InitialTexts() {
 // The (register, value) pairs that the SMBus write transactions in `trace` sent to the regulator.
 std::vector<std::pair<int, int>> RegulatorWrites(const std::vector<PortEvent>& trace) {
     std::vector<std::pair<int, int>> writes;
-    int command = -1;
-    int data = -1;
-    for (const PortEvent& event : trace) {
-        if (event.kind != PortEvent::Kind::Out) {
-            continue;
-        }
-        if (event.port == kSmbusBase + 3) {
-            command = event.value;
-        } else if (event.port == kSmbusBase + 4) {
-            data = event.value;
-        } else if (event.port == kSmbusBase && event.value == 0x06) {
-            writes.emplace_back(command, data);
+    for (const SmbusTransaction& transaction : DecodeSmbus(trace)) {
+        if (transaction.kind == SmbusTransaction::Kind::Write) {
+            writes.emplace_back(transaction.command, *transaction.value);
         }
     }
     return writes;
@@ -111,7 +102,7 @@ TEST_F(MainDialogTest, TemplateAsCreated) {
     dlg.Run([&](ScriptedDialog& d) {
         ASSERT_TRUE(d.KillTimer(IDT_REFRESH)) << "the refresh timer runs";
         const HWND hwnd = d.m_hWnd;
-        EXPECT_EQ(WindowText(hwnd), L"主板监控软件沃岑版");
+        EXPECT_EQ(WindowTextOf(hwnd), L"主板监控软件沃岑版");
         const auto style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
         EXPECT_EQ(style & 0x90CA00C0, 0x90CA00C0u);
         EXPECT_EQ(style & (WS_MAXIMIZEBOX | WS_THICKFRAME), 0u);
@@ -127,7 +118,7 @@ TEST_F(MainDialogTest, TemplateAsCreated) {
             SCOPED_TRACE(i);
             EXPECT_EQ(static_cast<short>(GetDlgCtrlID(children[i])), expected[i].id);
             EXPECT_EQ(_wcsicmp(ClassName(children[i]).c_str(), expected[i].className), 0);
-            EXPECT_EQ(WindowText(children[i]), expected[i].text);
+            EXPECT_EQ(WindowTextOf(children[i]), expected[i].text);
         }
 
         HWND tab = d.GetDlgItem(IDC_CPU_TEMP);
@@ -158,22 +149,22 @@ TEST_F(MainDialogTest, TemplateAsCreated) {
 TEST_F(MainDialogTest, SimulatedCaptionIsMarked) {
     ScriptedDialog dlg(port, bus, true);
     dlg.Run(
-        [](ScriptedDialog& d) { EXPECT_EQ(WindowText(d.m_hWnd), L"主板监控软件沃岑版 (模拟)"); });
+        [](ScriptedDialog& d) { EXPECT_EQ(WindowTextOf(d.m_hWnd), L"主板监控软件沃岑版 (模拟)"); });
 }
 
 // The chipset read-back comes first; the first tick arrives from the timer only afterwards.
 TEST_F(MainDialogTest, StartupReadsChipsetBeforeTheFirstTick) {
-    port.defaultByte = kDone;
+    port.defaultByte = kDone; // status "done, no error"; the data port answers 0x80 as well
     ScriptedDialog dlg(port, bus);
     dlg.Run([&](ScriptedDialog& d) {
         EXPECT_EQ(BoxTexts(d), InitialTexts());
         ASSERT_TRUE(
             PumpUntil([&] { return TouchesPort(port.trace, kHwmIndex, kHwmIndex + 1); }, 5000));
         const std::vector<PortEvent> chipsetRead = {
-            PortOut(kSmbusBase + 2, 0x9C), PortSleep(10),
-            PortOut(kSmbusBase + 3, 0x12), PortSleep(10),
-            PortOut(kSmbusBase, 0x07),     PortSleep(50),
-            PortIn(kSmbusStatus, kDone),   PortIn(kSmbusBase + 4, kDone)};
+            PortOut(kAddressPort, 0x9C),  PortSleep(10),
+            PortOut(kCommandPort, 0x12),  PortSleep(10),
+            PortOut(kProtocolPort, 0x07), PortSleep(50),
+            PortIn(kStatusPort, kDone),   PortIn(kDataPort, kDone)};
         ASSERT_GT(port.trace.size(), chipsetRead.size());
         EXPECT_TRUE(std::equal(chipsetRead.begin(), chipsetRead.end(), port.trace.begin()));
         EXPECT_EQ(port.trace[chipsetRead.size()], PortOut(kHwmIndex, 0x4E));
@@ -243,7 +234,7 @@ TEST_F(MainDialogTest, BusesHeldElsewhereSkipTheTickAndTheChipsetReadBack) {
     ScriptedDialog unknownChipset(port, smbusTaken);
     unknownChipset.Run([&](ScriptedDialog& d) {
         d.KillTimer(IDT_REFRESH);
-        EXPECT_FALSE(TouchesPort(port.trace, kSmbusBase, kSmbusBase + 15));
+        EXPECT_FALSE(TouchesPort(port.trace, kSmbusFirst, kSmbusLast));
         d.Tick();
         EXPECT_EQ(d.BoxText(IDC_CPU_TEMP), L"128");
         EXPECT_EQ(d.BoxText(IDC_CHIPSET_VOLT), L"") << "the chipset step is unknown";
@@ -349,7 +340,7 @@ TEST_F(MainDialogTest, VoltageCommandsThatCannotRunSayWhy) {
                 ASSERT_EQ(closer.boxes.size(), 1u);
                 EXPECT_EQ(closer.boxes[0].text, c.message);
                 EXPECT_EQ(closer.boxes[0].owner, d.m_hWnd);
-                EXPECT_EQ(TouchesPort(space.trace, kSmbusBase, kSmbusBase + 15), c.touchesSmbus);
+                EXPECT_EQ(TouchesPort(space.trace, kSmbusFirst, kSmbusLast), c.touchesSmbus);
             }
         });
     }

@@ -1,5 +1,6 @@
 #include "ui/TrayIcon.h"
 
+#include "ShellProbes.h"
 #include "framework/CMenu.h"
 #include "framework/CWinApp.h"
 #include "framework/CWnd.h"
@@ -72,19 +73,9 @@ protected:
     }
 
     void TearDown() override {
-        Notify(NIM_DELETE);
+        NotifyShell(window, NIM_DELETE);
         DestroyWindow(window);
     }
-
-    // Asks the shell about this window's icon 128 directly.
-    BOOL Notify(DWORD message) const {
-        NOTIFYICONDATAW record{};
-        record.cbSize = NOTIFYICONDATAW_V1_SIZE;
-        record.hWnd = window;
-        record.uID = kTrayIconId;
-        return Shell_NotifyIconW(message, &record);
-    }
-    bool IconPresent() const { return Notify(NIM_MODIFY) != FALSE; }
 
     HWND window = nullptr;
 };
@@ -105,7 +96,7 @@ TEST_F(TrayIconTest, AddRegistersTheFirstFormRecordWithTheGbkTip) {
     EXPECT_EQ(record.uCallbackMessage, 0x401u);
     EXPECT_EQ(std::string(record.szTip), std::string(kGbkTip));
     EXPECT_TRUE(icon.IsAdded());
-    EXPECT_TRUE(IconPresent());
+    EXPECT_TRUE(IconPresent(window));
 }
 
 TEST_F(TrayIconTest, AddUsesAndDestroysAnIconCopyOfItsOwn) {
@@ -132,12 +123,12 @@ TEST_F(TrayIconTest, RemoveDeletesOnlyAnIconItAdded) {
     icon.Add(window);
     icon.Remove();
     EXPECT_FALSE(icon.IsAdded());
-    EXPECT_FALSE(IconPresent());
+    EXPECT_FALSE(IconPresent(window));
 
     // Someone else's icon under the same window and id outlives a second Remove.
-    ASSERT_TRUE(Notify(NIM_ADD));
+    ASSERT_TRUE(NotifyShell(window, NIM_ADD));
     icon.Remove();
-    EXPECT_TRUE(IconPresent());
+    EXPECT_TRUE(IconPresent(window));
 }
 
 struct TaskbarCreatedCase {
@@ -161,12 +152,12 @@ TEST_P(TaskbarCreatedTest, ReaddsOnlyAnIconThatIsWanted) {
     if (c.removeAgain) {
         icon.Remove();
     }
-    Notify(NIM_DELETE); // the restarted shell has lost every icon
+    NotifyShell(window, NIM_DELETE); // the restarted shell has lost every icon
 
     const UINT message =
         c.announceTaskbar ? RegisterWindowMessageW(L"TaskbarCreated") : WM_TRAY_NOTIFY;
     EXPECT_EQ(icon.OnTaskbarCreated(message), c.expectHandled);
-    EXPECT_EQ(IconPresent(), c.expectIcon);
+    EXPECT_EQ(IconPresent(window), c.expectIcon);
 }
 
 INSTANTIATE_TEST_SUITE_P(

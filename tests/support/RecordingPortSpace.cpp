@@ -21,10 +21,10 @@ bool RecordingPortSpace::InitializeWinIo() {
 
 int RecordingPortSpace::_inp(std::uint16_t port) {
     int value = defaultByte;
-    auto& script = m_scripts[port];
-    if (!script.empty()) {
-        value = script.front();
-        script.pop_front();
+    if (const auto script = m_scripts.find(port);
+        script != m_scripts.end() && !script->second.empty()) {
+        value = script->second.front();
+        script->second.pop_front();
     }
     trace.push_back(PortIn(port, value));
     return value;

@@ -1,11 +1,5 @@
 #include "SmbusTransactions.h"
 
-namespace {
-
-constexpr int kProtocolWriteByteData = 0x06;
-
-} // namespace
-
 std::ostream& operator<<(std::ostream& out, const SmbusTransaction& transaction) {
     const bool write = transaction.kind == SmbusTransaction::Kind::Write;
     out << (write ? "write 0x" : "read 0x") << std::hex << transaction.command;

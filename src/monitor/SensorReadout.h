@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hw/HwMonitorRegisters.h"
+#include "monitor/Readings.h"
 
 class HwMonitor;
 struct SensorPanel;
@@ -14,8 +15,8 @@ struct SensorPanel;
 extern const std::array<int, 8> g_nFanDivisors;
 
 // One refresh cycle: reads temperatures, voltages and fans through the hardware monitor into the
-// panel, pushing the panel to the screen after each group, and leaves the chip's bank register
-// as it found it.
+// numeric snapshot and the panel's texts derived from it, pushing the panel to the screen after
+// each group, and leaves the chip's bank register as it found it.
 class SensorReadout {
 public:
     using Push = std::function<void()>;
@@ -29,11 +30,15 @@ public:
     void ReadVoltages();
     void ReadFans();
 
+    // The numbers of the last refresh cycle (its time is the caller's to set).
+    const Readings& Snapshot() const { return m_readings; }
+
 private:
-    std::string ReadFanSpeed(const hwm::FanDivisorField& fan);
+    FanReading ReadFanSpeed(const hwm::FanDivisorField& fan);
 
     HwMonitor& m_monitor;
     SensorPanel& m_panel;
     const std::optional<float>& m_chipsetVolt;
     Push m_push;
+    Readings m_readings;
 };

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+// A fan's speed as one tick read it.
+struct FanReading {
+    enum class State { Running, Stopped, NoReading };
+
+    State state = State::NoReading;
+    int rpm = 0; // while Running
+
+    bool operator==(const FanReading&) const = default;
+};
+
+// Milliseconds since 1970-01-01 00:00 UTC (or virtual time on the simulated board).
+using TimeMs = std::int64_t;
+
+// The numbers of one refresh tick, from the same register reads the display texts come from.
+struct Readings {
+    TimeMs time = 0;
+    int cpuTemp = 0; // degrees Celsius, the raw byte
+    int systemTemp = 0;
+    double cpuVolts = 0;
+    double memoryVolts = 0;
+    double v12Volts = 0;
+    std::optional<double> chipsetVolts; // nominal; unknown until the regulator's step is known
+    FanReading cpuFan;
+    FanReading systemFan;
+
+    bool operator==(const Readings&) const = default;
+};
+
+// The readings as one list of sensors, in the order every table and file lists them.
+enum class Sensor {
+    CpuTemp,
+    SystemTemp,
+    CpuVolts,
+    MemoryVolts,
+    V12Volts,
+    ChipsetVolts,
+    CpuFan,
+    SystemFan
+};
+constexpr int kSensorCount = 8;
+
+enum class SensorType { Temperature, Voltage, Fan };
+
+struct SensorInfo {
+    Sensor sensor;
+    SensorType type;
+    std::string_view id;          // stable id, as in the CSV log's first row and the sensor tree
+    std::string_view name;        // English name, as in the CSV log's second row
+    std::string_view unit;        // UTF-8
+    std::string_view metricLabel; // the `sensor` label of the exported metrics
+};
+
+extern const std::array<SensorInfo, kSensorCount> g_sensors;
+
+constexpr int SensorIndex(Sensor sensor) {
+    return static_cast<int>(sensor);
+}
+
+// The number a sensor stands at: a stopped fan is 0 RPM; a fan with no valid reading and an
+// unknown chipset value have none.
+std::optional<double> ValueOf(const Readings& readings, Sensor sensor);

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <string>
+
+// What the program and the terminal tool read from the shared settings file. The defaults are
+// the file's defaults.
+
+// An upper limit that raises above `high` and clears below `clear`.
+struct HighLimit {
+    double high;
+    double clear;
+
+    bool operator==(const HighLimit&) const = default;
+};
+
+// A band outside which an alarm raises.
+struct BandLimit {
+    double low;
+    double high;
+
+    bool operator==(const BandLimit&) const = default;
+};
+
+struct AlarmSettings {
+    HighLimit cpuTemp{70, 65};
+    HighLimit systemTemp{55, 50};
+    BandLimit v12{11.40, 12.60};
+    double fanMinRpm = 600;
+    double cpuVoltsTolerance = 0.10;
+    double memoryVoltsTolerance = 0.10;
+
+    bool operator==(const AlarmSettings&) const = default;
+};
+
+struct GuardSettings {
+    bool enabled = false;
+    double cpuTempCritical = 85;
+    double holdSeconds = 3;
+
+    bool operator==(const GuardSettings&) const = default;
+};
+
+struct LogSettings {
+    bool enabled = false;
+    std::string directory; // UTF-8
+    double intervalSeconds = 1;
+
+    bool operator==(const LogSettings&) const = default;
+};
+
+struct ExportSettings {
+    std::string listen;   // "host:port", empty for none
+    std::string textfile; // directory (UTF-8), empty for none
+
+    bool operator==(const ExportSettings&) const = default;
+};
+
+struct Settings {
+    AlarmSettings alarms;
+    GuardSettings guard;
+    LogSettings log;
+    ExportSettings exporting;
+
+    bool operator==(const Settings&) const = default;
+};

@@ -9,6 +9,7 @@
 #include "hw/PortIo.h"
 #include "ui/AboutDlg.h"
 #include "ui/MenuCommandUi.h"
+#include "ui/VoltageMenu.h"
 #include "voltage/VoltageCommand.h"
 
 namespace {

@@ -1,37 +1,52 @@
 #include "voltage/VoltageCommand.h"
 
-#include "res/resource.h"
 #include "voltage/VoltageControl.h"
 
 #include <algorithm>
 
 using Kind = VoltageCommand::Kind;
+using Rail = VoltageCommand::Rail;
 
 // Each CPU label is 10 mV below the voltage its item requests.
 const std::array<VoltageCommand, 18> g_voltageCommands = {{
-    {ID_CPU_DEFAULT, Kind::CpuDefault, 0},
-    {ID_CPU_1340, Kind::Cpu, 1350},
-    {ID_CPU_1365, Kind::Cpu, 1375},
-    {ID_CPU_1390, Kind::Cpu, 1400},
-    {ID_CPU_1415, Kind::Cpu, 1425},
-    {ID_CPU_1440, Kind::Cpu, 1450},
-    {ID_CPU_1465, Kind::Cpu, 1475},
-    {ID_CPU_1490, Kind::Cpu, 1500},
-    {ID_CPU_1515, Kind::Cpu, 1525},
-    {ID_CPU_1540, Kind::Cpu, 1550},
-    {ID_MEM_DEFAULT, Kind::Memory, 3},
-    {ID_MEM_PLUS30, Kind::Memory, 2},
-    {ID_MEM_PLUS60, Kind::Memory, 1},
-    {ID_MEM_PLUS90, Kind::Memory, 0},
-    {ID_CHIPSET_DEFAULT, Kind::Chipset, 3},
-    {ID_CHIPSET_PLUS30, Kind::Chipset, 1},
-    {ID_CHIPSET_PLUS60, Kind::Chipset, 2},
-    {ID_CHIPSET_PLUS90, Kind::Chipset, 0},
+    {Kind::CpuDefault, 0, "default"},
+    {Kind::Cpu, 1350, "1.340"},
+    {Kind::Cpu, 1375, "1.365"},
+    {Kind::Cpu, 1400, "1.390"},
+    {Kind::Cpu, 1425, "1.415"},
+    {Kind::Cpu, 1450, "1.440"},
+    {Kind::Cpu, 1475, "1.465"},
+    {Kind::Cpu, 1500, "1.490"},
+    {Kind::Cpu, 1525, "1.515"},
+    {Kind::Cpu, 1550, "1.540"},
+    {Kind::Memory, 3, "default"},
+    {Kind::Memory, 2, "+0.03"},
+    {Kind::Memory, 1, "+0.06"},
+    {Kind::Memory, 0, "+0.09"},
+    {Kind::Chipset, 3, "default"},
+    {Kind::Chipset, 1, "+0.03"},
+    {Kind::Chipset, 2, "+0.06"},
+    {Kind::Chipset, 0, "+0.09"},
 }};
 
-const VoltageCommand* FindVoltageCommand(unsigned id) {
+Rail VoltageCommand::rail() const {
+    switch (kind) {
+    case Kind::CpuDefault:
+    case Kind::Cpu:
+        return Rail::Cpu;
+    case Kind::Memory:
+        return Rail::Memory;
+    case Kind::Chipset:
+        break;
+    }
+    return Rail::Chipset;
+}
+
+const VoltageCommand* FindVoltageCommand(Rail rail, std::string_view value) {
     const auto it = std::find_if(g_voltageCommands.begin(), g_voltageCommands.end(),
-                                 [id](const VoltageCommand& command) { return command.id == id; });
+                                 [&](const VoltageCommand& command) {
+                                     return command.rail() == rail && command.value == value;
+                                 });
     return it == g_voltageCommands.end() ? nullptr : &*it;
 }
 

@@ -6,6 +6,7 @@
 #include "monitor/SensorReadout.h"
 #include "res/resource.h"
 #include "support/SmbusTransactions.h"
+#include "ui/VoltageMenu.h"
 #include "voltage/VoltageCommand.h"
 #include "voltage/VoltageControl.h"
 

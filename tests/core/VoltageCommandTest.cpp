@@ -3,6 +3,7 @@
 #include "res/resource.h"
 #include "support/RecordingPortSpace.h"
 #include "support/SmbusTransactions.h"
+#include "ui/VoltageMenu.h"
 #include "voltage/VoltageControl.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,37 @@ TEST(VoltageCommand, FailedCpuOrMemorySettingReportsFailure) {
         CommandRig rig(0x9A);
         EXPECT_FALSE(rig.Run(id)) << id;
         EXPECT_EQ(DecodeSmbus(rig.io.trace).size(), 1u) << id;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(VoltageCommand, RailAndValueNameExactlyTheMenuItems) {
+    using Rail = VoltageCommand::Rail;
+    const struct {
+        Rail rail;
+        const char* value;
+        unsigned menuId;
+    } known[] = {
+        {Rail::Cpu, "default", ID_CPU_DEFAULT},      {Rail::Cpu, "1.340", ID_CPU_1340},
+        {Rail::Cpu, "1.465", ID_CPU_1465},           {Rail::Cpu, "1.540", ID_CPU_1540},
+        {Rail::Memory, "default", ID_MEM_DEFAULT},   {Rail::Memory, "+0.09", ID_MEM_PLUS90},
+        {Rail::Chipset, "+0.03", ID_CHIPSET_PLUS30}, {Rail::Chipset, "+0.06", ID_CHIPSET_PLUS60},
+    };
+    for (const auto& k : known) {
+        const VoltageCommand* command = FindVoltageCommand(k.rail, k.value);
+        ASSERT_NE(command, nullptr) << k.value;
+        EXPECT_EQ(command, FindVoltageCommand(k.menuId)) << k.value;
+    }
+    const struct {
+        Rail rail;
+        const char* value;
+    } unknown[] = {{Rail::Cpu, "1.35"},     {Rail::Cpu, "+0.03"},       {Rail::Memory, "1.340"},
+                   {Rail::Memory, "+0.12"}, {Rail::Chipset, "Default"}, {Rail::Chipset, ""}};
+    for (const auto& u : unknown) {
+        EXPECT_EQ(FindVoltageCommand(u.rail, u.value), nullptr) << u.value;
     }
 }
 

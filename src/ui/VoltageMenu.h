@@ -1,0 +1,6 @@
+#pragma once
+
+struct VoltageCommand;
+
+// The voltage command of menu item `id`, or null.
+const VoltageCommand* FindVoltageCommand(unsigned id);

@@ -1,8 +1,8 @@
 #include "app/Sorvane.h"
 
-#include "app/NamedMutexBusArbiter.h"
-#include "app/WinIoPortIo.h"
 #include "framework/MessageMapEntries.h"
+#include "platform/win/NamedMutexBusArbiter.h"
+#include "platform/win/WinIoPortIo.h"
 #include "sim/SimulatedBoard.h"
 #include "ui/AboutDlg.h"
 #include "ui/SorvaneDlg.h"

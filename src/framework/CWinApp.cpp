@@ -3,7 +3,7 @@
 #include "framework/Gbk.h"
 #include "framework/ModulePath.h"
 
-#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -12,8 +12,20 @@ CWinApp* g_app = nullptr;
 // String resource that names the application, when the program defines one.
 constexpr UINT kAppTitleString = 0xE000;
 
+// The file name of `path` without its last extension; a name that is only dots, or whose one
+// dot leads it, is kept whole. Done by hand: the library's path type would bring its locale and
+// stream machinery into the executable.
+std::wstring FileStem(const std::wstring& path) {
+    const std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
+    const auto dot = name.rfind(L'.');
+    if (name == L"." || name == L".." || dot == 0 || dot == std::wstring::npos) {
+        return name;
+    }
+    return name.substr(0, dot);
+}
+
 CString ExecutableStem() {
-    return GbkFromWide(std::filesystem::path(ExecutablePath()).stem().wstring());
+    return GbkFromWide(FileStem(ExecutablePath()));
 }
 
 } // namespace

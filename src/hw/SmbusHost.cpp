@@ -2,8 +2,15 @@
 
 #include "hw/PortIo.h"
 
+namespace {
+
+// Registers are a byte wide; only the low byte of an argument is sent.
+constexpr int kByteMask = 0xFF;
+
+} // namespace
+
 void SmbusHost::WriteAndWait(int offset, int value, unsigned milliseconds) {
-    m_io._outp(static_cast<std::uint16_t>(m_nSmbusBase + offset), value);
+    m_io._outp(static_cast<std::uint16_t>(m_nSmbusBase + offset), value & kByteMask);
     m_io.Sleep(milliseconds);
 }
 

@@ -5,8 +5,7 @@
 #include "framework/CMenu.h"
 #include "framework/CWinApp.h"
 #include "framework/MessageMapEntries.h"
-#include "hw/HardwareAddresses.h"
-#include "hw/PortIo.h"
+#include "session/WallClock.h"
 #include "ui/AboutDlg.h"
 #include "ui/MenuCommandUi.h"
 #include "ui/VoltageMenu.h"
@@ -22,14 +21,15 @@ constexpr const char* kNoPortAccessText = "端口访问未获准，无法调节�
 constexpr const char* kSmbusBusyText = "SMBus 正被其他程序占用，请稍后再试。";
 constexpr const char* kRegulatorSilentText = "调压失败：稳压器没有响应，设置未完成。";
 
-using Bus = BusArbiter::Bus;
+using ApplyResult = MonitoringSession::ApplyResult;
 
 } // namespace
 
-CSorvaneDlg::CSorvaneDlg(PortIo& io, BusArbiter& arbiter, bool simulated, CWnd* pParent)
-    : CDialog(IDD, pParent), m_arbiter(arbiter), m_bSimulated(simulated), m_io(io), m_smbus(io),
-      m_monitor(io), m_voltage(m_smbus), m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)),
-      m_readout(m_monitor, m_panel, m_voltage.m_fChipsetVolt, [this] { UpdateData(FALSE); }) {}
+CSorvaneDlg::CSorvaneDlg(PortIo& io, BusArbiter& arbiter, bool simulated, CWnd* pParent,
+                         const Settings& settings)
+    : CDialog(IDD, pParent), m_bSimulated(simulated),
+      m_session(io, arbiter, settings, [this] { UpdateData(FALSE); }),
+      m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)) {}
 
 const MessageMap* CSorvaneDlg::GetMessageMap() const {
     static constexpr MessageMapEntry entries[] = {
@@ -71,14 +71,15 @@ const MessageMap* CSorvaneDlg::GetMessageMap() const {
 
 void CSorvaneDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
-    DDX_Text(pDX, IDC_CPU_TEMP, m_panel.m_nCpuTemp);
-    DDX_Text(pDX, IDC_SYS_TEMP, m_panel.m_nSysTemp);
-    DDX_Text(pDX, IDC_CPU_VOLT, m_panel.m_strCpuVolt);
-    DDX_Text(pDX, IDC_CPU_FAN, m_panel.m_strCpuFan);
-    DDX_Text(pDX, IDC_SYS_FAN, m_panel.m_strSysFan);
-    DDX_Text(pDX, IDC_12V, m_panel.m_str12V);
-    DDX_Text(pDX, IDC_MEM_VOLT, m_panel.m_strMemVolt);
-    DDX_Text(pDX, IDC_CHIPSET_VOLT, m_panel.m_strChipsetVolt);
+    SensorPanel& panel = m_session.Panel();
+    DDX_Text(pDX, IDC_CPU_TEMP, panel.m_nCpuTemp);
+    DDX_Text(pDX, IDC_SYS_TEMP, panel.m_nSysTemp);
+    DDX_Text(pDX, IDC_CPU_VOLT, panel.m_strCpuVolt);
+    DDX_Text(pDX, IDC_CPU_FAN, panel.m_strCpuFan);
+    DDX_Text(pDX, IDC_SYS_FAN, panel.m_strSysFan);
+    DDX_Text(pDX, IDC_12V, panel.m_str12V);
+    DDX_Text(pDX, IDC_MEM_VOLT, panel.m_strMemVolt);
+    DDX_Text(pDX, IDC_CHIPSET_VOLT, panel.m_strChipsetVolt);
 }
 
 BOOL CSorvaneDlg::OnInitDialog() {
@@ -100,24 +101,14 @@ BOOL CSorvaneDlg::OnInitDialog() {
         SetWindowText(GetWindowText() + kSimulatedCaptionSuffix);
     }
 
-    if (!m_io.InitializeWinIo()) {
+    if (!m_session.GrantPortAccess()) {
         AfxMessageBox(kPortAccessRefusedText, MB_OK, 0);
         return FALSE;
     }
-    m_bPortAccess = true;
     AddTrayIcon();
-    InitHardwareAddresses(m_smbus, m_monitor);
-    ReadChipsetVoltage();
+    m_session.Start();
     SetTimer(IDT_REFRESH, kRefreshPeriodMs, nullptr);
     return TRUE;
-}
-
-// Another program holding the SMBus leaves the chipset value unknown.
-void CSorvaneDlg::ReadChipsetVoltage() {
-    if (m_arbiter.Acquire(Bus::Smbus)) {
-        m_voltage.ReadChipsetVoltage();
-        m_arbiter.Release(Bus::Smbus);
-    }
 }
 
 void CSorvaneDlg::OnSysCommand(UINT nID, LPARAM lParam) {
@@ -130,10 +121,7 @@ void CSorvaneDlg::OnSysCommand(UINT nID, LPARAM lParam) {
 
 // A tick that finds the hardware monitor's bus taken is skipped; the boxes keep their values.
 void CSorvaneDlg::OnTimer(UINT_PTR nIDEvent) {
-    if (m_arbiter.Acquire(Bus::HardwareMonitor)) {
-        m_readout.RefreshReadings();
-        m_arbiter.Release(Bus::HardwareMonitor);
-    }
+    m_session.Tick(WallClockNow());
     CDialog::OnTimer(nIDEvent);
 }
 
@@ -142,18 +130,18 @@ void CSorvaneDlg::OnFileExit() {
 }
 
 void CSorvaneDlg::RunVoltage(UINT id) {
-    if (!m_bPortAccess) {
+    switch (m_session.Apply(*FindVoltageCommand(id), WallClockNow())) {
+    case ApplyResult::Done:
+        break;
+    case ApplyResult::NoPortAccess:
         AfxMessageBox(kNoPortAccessText, MB_OK);
-        return;
-    }
-    if (!m_arbiter.Acquire(Bus::Smbus)) {
+        break;
+    case ApplyResult::BusBusy:
         AfxMessageBox(kSmbusBusyText, MB_OK);
-        return;
-    }
-    const bool done = RunVoltageCommand(m_voltage, *FindVoltageCommand(id));
-    m_arbiter.Release(Bus::Smbus);
-    if (!done) {
+        break;
+    case ApplyResult::RegulatorSilent:
         AfxMessageBox(kRegulatorSilentText, MB_OK);
+        break;
     }
 }
 

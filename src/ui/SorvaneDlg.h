@@ -2,26 +2,25 @@
 
 #include "framework/CDialog.h"
 #include "hw/BusArbiter.h"
-#include "hw/HwMonitor.h"
-#include "hw/SmbusHost.h"
 #include "monitor/SensorPanel.h"
-#include "monitor/SensorReadout.h"
 #include "res/resource.h"
+#include "session/MonitoringSession.h"
+#include "settings/Settings.h"
 #include "ui/TrayIcon.h"
-#include "voltage/VoltageControl.h"
 
 class PortIo;
 
-// The main dialog: the eight reading boxes under the menu bar. It owns the board's hardware
-// state and reaches the ports only through the injected port space, sharing the buses through
-// `arbiter`.
+// The main dialog: the eight reading boxes under the menu bar. Its monitoring session owns the
+// board's hardware state and reaches the ports only through the injected port space, sharing the
+// buses through `arbiter`.
 class CSorvaneDlg : public CDialog {
 public:
     enum { IDD = IDD_MAIN_DIALOG };
 
-    CSorvaneDlg(PortIo& io, BusArbiter& arbiter, bool simulated = false, CWnd* pParent = nullptr);
+    CSorvaneDlg(PortIo& io, BusArbiter& arbiter, bool simulated = false, CWnd* pParent = nullptr,
+                const Settings& settings = Settings{});
 
-    const SensorPanel& Readings() const { return m_panel; }
+    const SensorPanel& Panel() const { return m_session.Panel(); }
 
 protected:
     const MessageMap* GetMessageMap() const override;
@@ -68,21 +67,12 @@ private:
     // Shows the main window, restoring it if it was minimised.
     void ShowMainWindow();
     void OnTrayNotify(LPARAM mouseMessage);
-    void ReadChipsetVoltage();
     // Makes the setting of voltage menu item `id`, telling the user when it cannot be made.
     void RunVoltage(UINT id);
 
-    BusArbiter& m_arbiter;
     const bool m_bSimulated;
-    // Port access was granted at start-up; without it no port is touched.
-    bool m_bPortAccess = false;
-    PortIo& m_io;
-    SmbusHost m_smbus;
-    HwMonitor m_monitor;
-    VoltageControl m_voltage;
-    SensorPanel m_panel;
+    MonitoringSession m_session;
     HICON m_hIcon;
-    SensorReadout m_readout;
     TrayIcon m_trayIcon;
     // The window size the window region was last set for.
     SIZE m_regionSize{};

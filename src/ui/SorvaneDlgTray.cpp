@@ -3,6 +3,15 @@
 
 #include "framework/CWinApp.h"
 
+namespace {
+
+bool MainWindowHidden() {
+    const CWnd* mainWnd = AfxGetMainWnd();
+    return mainWnd != nullptr && !::IsWindowVisible(mainWnd->m_hWnd);
+}
+
+} // namespace
+
 void CSorvaneDlg::AddTrayIcon() {
     m_trayIcon.Add(m_hWnd);
 }
@@ -19,7 +28,10 @@ LRESULT CSorvaneDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         OnTrayNotify(lParam);
         return 0;
     }
-    m_trayIcon.OnTaskbarCreated(message);
+    // A restarted shell that refuses the icon again leaves a hidden window no way back.
+    if (m_trayIcon.OnTaskbarCreated(message) && !m_trayIcon.IsInTray() && MainWindowHidden()) {
+        ShowMainWindow();
+    }
     return CDialog::WindowProc(message, wParam, lParam);
 }
 

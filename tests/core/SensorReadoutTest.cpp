@@ -139,6 +139,36 @@ TEST_F(ReadoutFixture, FanSpeedsForBothFans) {
     }
 }
 
+struct DivisorBitsCase {
+    int divisors, shifts; // registers 0x47 and 0x5D
+    int sysDivisor, cpuDivisor;
+};
+
+// The system fan's divisor code is 0x47 bits 7-6, the CPU fan's bits 5-4; 0x5D bit 6 (system)
+// or bit 5 (CPU) shifts that fan's code one place further, dropping its low bit. Divisors are
+// 1 << code, and a fan counting 135 turns at 1350000 / (135 * divisor) rpm.
+TEST_F(ReadoutFixture, EachFanTakesItsDivisorFromItsOwnBits) {
+    constexpr int kCount = 135;
+    const DivisorBitsCase cases[] = {
+        {0x60, 0x00, 2, 4}, // codes 01 and 10
+        {0xF0, 0x40, 2, 8}, // system 11 shifted: 1; CPU 11
+        {0xF0, 0x20, 8, 2}, // system 11; CPU 11 shifted: 1
+        {0x90, 0x60, 2, 1}, // codes 10 and 01, both shifted: 1 and 0
+        {0x40, 0x00, 2, 1}, // codes 01 and 00
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << "0x47=" << c.divisors << " 0x5D=" << c.shifts);
+        TickBytes bytes;
+        bytes.divisors = c.divisors, bytes.shifts = c.shifts;
+        bytes.sysCount = bytes.cpuCount = kCount;
+        Script(bytes);
+        readout.RefreshReadings();
+        EXPECT_EQ(panel.m_strSysFan, std::to_string(1350000 / (kCount * c.sysDivisor)));
+        EXPECT_EQ(panel.m_strCpuFan, std::to_string(1350000 / (kCount * c.cpuDivisor)));
+    }
+}
+
 TEST(SensorPanel, InitialValues) {
     const SensorPanel panel;
     EXPECT_EQ(panel.m_nCpuTemp, 0);

@@ -55,10 +55,31 @@ TEST_F(SmbusFixture, WriteByteTrace) {
     EXPECT_EQ(io.trace, WriteTrace(0x00, 0x80, kDone));
 }
 
-TEST_F(SmbusFixture, OnlyTheLowByteReachesThePorts) {
-    io.Script(kStatusPort, {kDone});
-    EXPECT_TRUE(smbus.SmbusWriteByte(0x112, 0x1B6));
-    EXPECT_EQ(io.trace, WriteTrace(0x12, 0xB6, kDone));
+struct WideArgumentCase {
+    int command, value;
+    int commandByte, valueByte; // the low 8 bits of each
+};
+
+TEST_F(SmbusFixture, OnlyTheLowByteOfEachArgumentReachesThePorts) {
+    const WideArgumentCase cases[] = {
+        {0x112, 0x1B6, 0x12, 0xB6},
+        {0x300, 0x100, 0x00, 0x00},
+        {-1, -2, 0xFF, 0xFE},
+        {0x7FFF'FF12, 0x4000'0009, 0x12, 0x09},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.command << " " << c.value);
+        io.trace.clear();
+        io.Script(kStatusPort, {kDone});
+        EXPECT_TRUE(smbus.SmbusWriteByte(c.command, c.value));
+        EXPECT_EQ(io.trace, WriteTrace(c.commandByte, c.valueByte, kDone));
+
+        io.trace.clear();
+        io.Script(kStatusPort, {kDone});
+        io.Script(kDataPort, {0x44});
+        EXPECT_EQ(smbus.SmbusReadByte(c.command), 0x44);
+        EXPECT_EQ(io.trace, ReadTrace(c.commandByte, kDone, 0x44));
+    }
 }
 
 struct StatusCase {

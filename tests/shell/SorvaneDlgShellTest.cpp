@@ -213,7 +213,7 @@ TEST_F(WindowShellTest, TrayMenuExitEndsTheDialogAsConfirmedAndTheIconGoes) {
         EXPECT_EQ(dlg.trayItems, kTrayItems);
     });
     EXPECT_EQ(endCode, IDOK);
-    EXPECT_EQ(dlg.Readings().m_nCpuTemp, 42) << "the boxes were pulled";
+    EXPECT_EQ(dlg.Panel().m_nCpuTemp, 42) << "the boxes were pulled";
     EXPECT_FALSE(IconPresent(hwnd));
 }
 

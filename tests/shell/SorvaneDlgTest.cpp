@@ -386,8 +386,8 @@ TEST_F(MainDialogTest, ExitPaths) {
             c.action(d);
         });
         EXPECT_EQ(endCode, c.endCode);
-        EXPECT_EQ(dlg.Readings().m_nCpuTemp, c.pulls ? 42 : 0);
-        EXPECT_EQ(dlg.Readings().m_strCpuFan, c.pulls ? "手动" : "没有风扇");
+        EXPECT_EQ(dlg.Panel().m_nCpuTemp, c.pulls ? 42 : 0);
+        EXPECT_EQ(dlg.Panel().m_strCpuFan, c.pulls ? "手动" : "没有风扇");
         EXPECT_EQ(theApp.m_pMainWnd, nullptr);
     }
     EXPECT_TRUE(closer.boxes.empty());

@@ -1,4 +1,4 @@
-#include "app/WinIoPortIo.h"
+#include "platform/win/WinIoPortIo.h"
 
 #include <gtest/gtest.h>
 

@@ -31,7 +31,7 @@ int RecordingPortSpace::_inp(std::uint16_t port) {
 }
 
 int RecordingPortSpace::_outp(std::uint16_t port, int value) {
-    trace.push_back(PortOut(port, value & 0xFF));
+    trace.push_back(PortOut(port, value));
     return value & 0xFF;
 }
 

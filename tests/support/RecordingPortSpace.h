@@ -14,7 +14,7 @@ struct PortEvent {
 
     Kind kind;
     int port;  // 0 for a sleep
-    int value; // byte read or written, or milliseconds slept
+    int value; // byte read, value passed to a write, or milliseconds slept
 
     bool operator==(const PortEvent&) const = default;
 };
@@ -32,7 +32,8 @@ inline PortEvent PortSleep(int milliseconds) {
 std::ostream& operator<<(std::ostream& out, const PortEvent& event);
 
 // A port space that records every access and sleep in order and answers reads from scripted
-// bytes. A port with no script left reads `defaultByte`. Nothing sleeps for real.
+// bytes. A port with no script left reads `defaultByte`. Writes are recorded with the value the
+// caller passed, unmasked. Nothing sleeps for real.
 class RecordingPortSpace : public PortIo {
 public:
     bool InitializeWinIo() override;

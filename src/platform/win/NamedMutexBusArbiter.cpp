@@ -1,4 +1,4 @@
-#include "app/NamedMutexBusArbiter.h"
+#include "platform/win/NamedMutexBusArbiter.h"
 
 #include <string>
 

@@ -1,16 +1,15 @@
-#include "app/WinIoPortIo.h"
-
-#include "framework/ModulePath.h"
+#include "platform/win/WinIoPortIo.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
 
 #ifdef _WIN64
-constexpr wchar_t kLibraryName[] = L"WinIo64.dll";
+constexpr char kLibraryName[] = "WinIo64.dll";
 #else
-constexpr wchar_t kLibraryName[] = L"WinIo32.dll";
+constexpr char kLibraryName[] = "WinIo32.dll";
 #endif
 
 constexpr BYTE kByteAccess = 1;
@@ -18,9 +17,20 @@ constexpr BYTE kByteAccess = 1;
 using InitializeWinIoFn = BOOL(WINAPI*)();
 
 std::wstring ExecutableDirectory() {
-    const std::wstring path = ExecutablePath();
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD length = 0;
+    while ((length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) ==
+           path.size()) {
+        path.resize(path.size() * 2);
+    }
+    path.resize(length);
     const auto separator = path.find_last_of(L'\\');
     return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator);
+}
+
+std::wstring LibraryPath(const std::wstring& directory) {
+    const std::string_view name = kLibraryName;
+    return directory + L'\\' + std::wstring(name.begin(), name.end());
 }
 
 // 32-bit builds of the library may export the stdcall-decorated name ("_Name@N", or "Name@N" from
@@ -45,21 +55,28 @@ WinIoPortIo::WinIoPortIo(std::wstring directory) : m_directory(std::move(directo
 
 bool WinIoPortIo::InitializeWinIo() {
     if (m_directory.empty()) {
-        return false;
+        return Refuse(PortAccessRefusal::DriverMissing, "the executable's folder is unknown");
     }
-    const HMODULE library = LoadLibraryW((m_directory + L'\\' + kLibraryName).c_str());
+    const HMODULE library = LoadLibraryW(LibraryPath(m_directory).c_str());
     if (!library) {
-        return false;
+        return Refuse(PortAccessRefusal::DriverMissing,
+                      std::string(kLibraryName) + " cannot be loaded from the executable's folder" +
+                          " (error " + std::to_string(GetLastError()) + ")");
     }
     const auto initialize = FindExport<InitializeWinIoFn>(library, "InitializeWinIo", 0);
     const auto getPortVal = FindExport<GetPortValFn>(library, "GetPortVal", 12);
     const auto setPortVal = FindExport<SetPortValFn>(library, "SetPortVal", 12);
-    if (!initialize || !getPortVal || !setPortVal || !initialize()) {
-        return false;
+    if (!initialize || !getPortVal || !setPortVal) {
+        return Refuse(PortAccessRefusal::DriverMissing,
+                      std::string(kLibraryName) + " lacks the port-access functions");
+    }
+    if (!initialize()) {
+        return Refuse(PortAccessRefusal::NotPermitted,
+                      "the port-access driver refused to start (it needs administrator rights)");
     }
     m_getPortVal = getPortVal;
     m_setPortVal = setPortVal;
-    return true;
+    return Grant();
 }
 
 int WinIoPortIo::_inp(std::uint16_t port) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hw/PortIo.h"
+#include "platform/HardwarePortIo.h"
 
 #include <windows.h>
 
@@ -9,12 +9,14 @@
 // Port access through the port-access driver library that ships beside the executable. The
 // library is loaded by full path from one directory only, never through the search path, and is
 // never released: the driver keeps the ports open for the rest of the process.
-class WinIoPortIo : public PortIo {
+class WinIoPortIo : public HardwarePortIo {
 public:
     // Looks for the library in the executable's own directory.
     WinIoPortIo();
     explicit WinIoPortIo(std::wstring directory);
 
+    // Refuses with DriverMissing when the library cannot be loaded or lacks the driver's
+    // functions, with NotPermitted when the driver will not grant access.
     bool InitializeWinIo() override;
     // Without granted access reads give 0 and writes go nowhere.
     int _inp(std::uint16_t port) override;

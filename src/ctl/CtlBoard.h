@@ -1,0 +1,30 @@
+#pragma once
+
+#include "hw/BusArbiter.h"
+#include "hw/PortIo.h"
+#include "sim/SimulatedBoard.h"
+
+#include <memory>
+#include <string>
+
+// The board a command runs on: the real ports with the buses shared with other programs, or the
+// simulated board (never as a silent fallback).
+class CtlBoard {
+public:
+    virtual ~CtlBoard() = default;
+
+    virtual PortIo& Io() = 0;
+    virtual BusArbiter& Arbiter() = 0;
+    // Why port access was refused, and what to do about it: one line.
+    virtual std::string RefusalReason() const = 0;
+};
+
+// The environment variable that puts the simulated board into a fault, for tests and
+// demonstrations: port-access-refused, no-device, bus-error, controller-busy, stale-data,
+// chip-absent, or bus-held (another program holds both buses).
+constexpr const char* kSimulatedFaultVariable = "SORVANE_SIMULATE_FAULT";
+
+// Real-time simulation for commands that run on; virtual time for one-shot commands, whose
+// SMBus waits then cost nothing.
+std::unique_ptr<CtlBoard> OpenSimulatedBoard(SimulatedBoard::Clock clock);
+std::unique_ptr<CtlBoard> OpenSystemBoard();

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// A sorvanectl command line, parsed.
+struct CtlOptions {
+    enum class Command { Help, Version, Read, Watch, Set, Serve };
+    enum class Format { Table, Json, Csv };
+
+    Command command = Command::Help;
+    // The subcommand whose help was asked for; empty for the general help.
+    std::string helpTopic;
+    Format format = Format::Table;
+    bool simulate = false;
+    int intervalMs = 500;
+    std::optional<long long> count;
+    std::optional<std::string> logDirectory;
+    std::optional<std::string> configFile;
+    std::string rail;
+    std::string value;
+    std::optional<std::string> listen;
+    std::optional<std::string> textfileDirectory;
+};
+
+// The result of parsing: options, or a usage error to print on stderr.
+struct ParsedCommandLine {
+    CtlOptions options;
+    std::string error;
+};
+
+// Parses the arguments after the program name (UTF-8).
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// "500ms", "2s", "1.5s" or a bare number of seconds, as milliseconds; nothing when malformed or
+// outside 100 ms .. 1 h.
+std::optional<int> ParseInterval(const std::string& text);
+
+// The usage text of `topic` (a subcommand, or empty for all).
+std::string UsageText(const std::string& topic);

@@ -1,0 +1,12 @@
+#pragma once
+
+// What sorvanectl's exit status tells a script.
+enum ExitCode : int {
+    kExitDone = 0,
+    kExitUsage = 2,
+    kExitPortAccessRefused =
+        3,            // driver missing or refusing, not root, a kernel driver owns the ports
+    kExitBusHeld = 4, // another program holds the bus
+    kExitRegulatorSilent = 5, // the regulator did not answer; the setting is not complete
+    kExitCannotServe = 6,     // serve: the listen address or the textfile directory is unusable
+};

@@ -1,0 +1,106 @@
+#include "ctl/CtlContext.h"
+#include "ctl/EventText.h"
+#include "ctl/ExitCode.h"
+#include "export/ExportPublisher.h"
+#include "export/ListenAddress.h"
+#include "export/LocalTimestamp.h"
+#include "platform/StopRequest.h"
+#include "session/SessionSnapshot.h"
+#include "session/WallClock.h"
+
+#ifndef SORVANE_VERSION
+#define SORVANE_VERSION "0"
+#endif
+
+namespace {
+
+using TickResult = MonitoringSession::TickResult;
+
+constexpr const char* kDefaultListen = "127.0.0.1:9310";
+
+std::string TimeText(TimeMs time) {
+    const auto local = ToLocalTimestamp(time);
+    return local ? local->dateTime : std::to_string(time);
+}
+
+void TellEvents(CtlContext& context) {
+    MonitoringSession::Listeners listeners;
+    listeners.alarm = [&context](const AlarmEvent& event) {
+        context.Tell(TimeText(event.time) + " " + AlarmEventText(event));
+    };
+    listeners.guard = [&context](const GuardEvent& event) {
+        context.Tell(TimeText(event.time) + " " + GuardEventText(event));
+    };
+    listeners.logFailed = [&context](const std::string& error) {
+        context.Tell("the CSV log stopped: " + error);
+    };
+    context.session->SetListeners(std::move(listeners));
+}
+
+// Says where the export goes: the address actually bound (its port may have been chosen by the
+// system) and the textfile.
+void TellServing(const CtlContext& context, const ExportSettings& exporting,
+                 const ExportPublisher& publisher) {
+    ListenAddress bound = *ParseListenAddress(exporting.listen);
+    bound.port = publisher.Port();
+    context.Tell("serving on http://" + FormatListenAddress(bound) + "/ (/metrics, /data.json)");
+    if (!exporting.textfile.empty()) {
+        context.Tell("writing " + exporting.textfile + "/" +
+                     std::string(ExportPublisher::kTextfileName) + " every " +
+                     std::to_string(ExportPublisher::kTextfileIntervalMs / 1000) + " s");
+    }
+}
+
+} // namespace
+
+// Ticks at a fixed rate and publishes every tick until a stop is asked for; then the server
+// stops accepting, and the textfile and the log are brought up to the last tick.
+int RunServe(CtlContext& context) {
+    const CtlOptions& options = context.options;
+    const ExportSettings exporting{options.listen.value_or(kDefaultListen),
+                                   options.textfileDirectory.value_or("")};
+    if (!ParseListenAddress(exporting.listen)) {
+        context.Tell("--listen " + exporting.listen + ": expected host:port");
+        return kExitUsage;
+    }
+    context.settings.log.enabled = options.logDirectory.has_value();
+    context.settings.log.directory = options.logDirectory.value_or("");
+    if (const auto exit = context.Start(SimulatedBoard::Clock::Real)) {
+        return *exit;
+    }
+    TellEvents(context);
+    ExportPublisher publisher(exporting);
+    std::string error;
+    if (!publisher.Start(error)) {
+        context.Tell("cannot serve: " + error);
+        return kExitCannotServe;
+    }
+    TellServing(context, exporting, publisher);
+    InstallStopHandler();
+
+    bool busyTold = false;
+    std::string textfileError;
+    const auto tellTextfileError = [&] {
+        if (publisher.TextfileError() != textfileError && !publisher.TextfileError().empty()) {
+            context.Tell("the textfile was not written: " + publisher.TextfileError());
+        }
+        textfileError = publisher.TextfileError();
+    };
+    for (;;) {
+        const TimeMs now = WallClockNow();
+        const bool busy = context.session->Tick(now) == TickResult::BusBusy;
+        if (busy && !busyTold) {
+            context.Tell("ticks skipped: another program holds the hardware monitor's bus");
+        }
+        busyTold = busy;
+        publisher.Publish(SnapshotOf(*context.session, options.simulate, SORVANE_VERSION), now);
+        tellTextfileError();
+        if (WaitForStop(static_cast<int>(now + options.intervalMs - WallClockNow()))) {
+            break;
+        }
+    }
+    publisher.Stop();
+    tellTextfileError();
+    StopFinished();
+    return kExitDone;
+}

@@ -1,0 +1,73 @@
+#include "ctl/CtlContext.h"
+#include "ctl/EventText.h"
+#include "ctl/ExitCode.h"
+#include "ctl/ReadingsText.h"
+#include "export/CsvFormat.h"
+#include "export/LocalTimestamp.h"
+#include "platform/StopRequest.h"
+#include "session/WallClock.h"
+
+namespace {
+
+using TickResult = MonitoringSession::TickResult;
+
+std::string TimeText(TimeMs time) {
+    const auto local = ToLocalTimestamp(time);
+    return local ? local->dateTime : std::to_string(time);
+}
+
+void Listen(CtlContext& context) {
+    MonitoringSession::Listeners listeners;
+    listeners.alarm = [&context](const AlarmEvent& event) {
+        context.Tell(TimeText(event.time) + " " + AlarmEventText(event));
+    };
+    listeners.guard = [&context](const GuardEvent& event) {
+        context.Tell(TimeText(event.time) + " " + GuardEventText(event));
+    };
+    listeners.logFailed = [&context](const std::string& error) {
+        context.Tell("the CSV log stopped: " + error);
+    };
+    context.session->SetListeners(std::move(listeners));
+}
+
+} // namespace
+
+// Ticks at a fixed rate until the count is reached or a stop is asked for; a stop ends the
+// tick in hand first, so the log's last row is whole.
+int RunWatch(CtlContext& context) {
+    const CtlOptions& options = context.options;
+    context.settings.log.enabled = options.logDirectory.has_value();
+    context.settings.log.directory = options.logDirectory.value_or("");
+    if (const auto exit = context.Start(SimulatedBoard::Clock::Real)) {
+        return *exit;
+    }
+    Listen(context);
+    InstallStopHandler();
+    const bool csv = options.format == CtlOptions::Format::Csv;
+    if (csv) {
+        std::fputs(CsvHeaderRows().c_str(), context.out);
+    }
+    bool busyTold = false;
+    for (long long tick = 0; !options.count || tick < *options.count; ++tick) {
+        const TimeMs now = WallClockNow();
+        if (context.session->Tick(now) == TickResult::BusBusy) {
+            if (!busyTold) {
+                context.Tell("ticks skipped: another program holds the hardware monitor's bus");
+            }
+            busyTold = true;
+        } else {
+            busyTold = false;
+            const Readings& readings = *context.session->Latest();
+            const std::string line =
+                csv ? CsvRow(readings) : TimeText(now) + "  " + ReadingsLine(readings) + "\n";
+            std::fputs(line.c_str(), context.out);
+            std::fflush(context.out);
+        }
+        const bool last = options.count && tick + 1 == *options.count;
+        if (last || WaitForStop(static_cast<int>(now + options.intervalMs - WallClockNow()))) {
+            break;
+        }
+    }
+    StopFinished();
+    return kExitDone;
+}

@@ -1,0 +1,99 @@
+#include "export/ExportPublisher.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "export/PrometheusText.h"
+#include "export/SensorTree.h"
+#include "platform/AtomicFile.h"
+#include "platform/HostName.h"
+#include "platform/Utf8Path.h"
+
+ExportPublisher::ExportPublisher(ExportSettings settings, std::string computerName,
+                                 ServerLimits limits)
+    : m_settings(std::move(settings)), m_computerName(std::move(computerName)), m_server(limits) {}
+
+ExportPublisher::ExportPublisher(ExportSettings settings)
+    : ExportPublisher(std::move(settings), HostName()) {}
+
+ExportPublisher::~ExportPublisher() {
+    Stop();
+}
+
+bool ExportPublisher::Start(std::string& error) {
+    if (WritesTextfile()) {
+        std::error_code code;
+        std::filesystem::create_directories(PathFromUtf8(m_settings.textfile), code);
+        if (code) {
+            error = m_settings.textfile + ": " + code.message();
+            return false;
+        }
+    }
+    if (!Serving()) {
+        return true;
+    }
+    const std::optional<ListenAddress> address = ParseListenAddress(m_settings.listen);
+    if (!address) {
+        error = m_settings.listen + ": not an address of the form host:port";
+        return false;
+    }
+    return m_server.Start(
+        *address,
+        [this](std::string_view method, std::string_view target) { return Answer(method, target); },
+        error);
+}
+
+void ExportPublisher::Publish(const MetricsSnapshot& snapshot, TimeMs now) {
+    if (!Enabled()) {
+        return;
+    }
+    auto pages = std::make_shared<PublishedPages>();
+    pages->metrics = PrometheusText(snapshot);
+    if (Serving()) {
+        pages->sensorTree = SensorTreeJson(snapshot, m_computerName);
+    }
+    {
+        const std::lock_guard lock(m_mutex);
+        m_pages = pages;
+    }
+    if (!WritesTextfile()) {
+        return;
+    }
+    if (TextfileDue(now)) {
+        WriteTextfile(pages->metrics);
+        m_textfileWritten = now;
+    } else {
+        m_textfileBehind = true;
+    }
+}
+
+void ExportPublisher::Stop() {
+    m_server.Stop();
+    if (m_textfileBehind) {
+        const std::lock_guard lock(m_mutex);
+        WriteTextfile(m_pages->metrics);
+    }
+}
+
+bool ExportPublisher::TextfileDue(TimeMs now) const {
+    // A clock set back restarts the count instead of holding the file until it catches up.
+    return !m_textfileWritten || now < *m_textfileWritten ||
+           now - *m_textfileWritten >= kTextfileIntervalMs;
+}
+
+HttpResponse ExportPublisher::Answer(std::string_view method, std::string_view target) const {
+    std::shared_ptr<const PublishedPages> pages;
+    {
+        const std::lock_guard lock(m_mutex);
+        pages = m_pages;
+    }
+    return Route(method, target, pages.get());
+}
+
+void ExportPublisher::WriteTextfile(const std::string& metrics) {
+    const std::filesystem::path file =
+        PathFromUtf8(m_settings.textfile) / std::string(kTextfileName);
+    std::string error;
+    m_textfileError = WriteFileAtomically(file, metrics, error) ? std::string() : error;
+    m_textfileBehind = false;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "export/HttpRoutes.h"
+#include "export/MetricsServer.h"
+#include "export/MetricsSnapshot.h"
+#include "settings/Settings.h"
+
+// Publishes a monitoring session for monitoring systems: over HTTP (/metrics, /data.json) when
+// `listen` is set, and as DIR/sorvane.prom for textfile collectors when `textfile` is set. A
+// front-end hands it a snapshot every tick; the server's thread serves the last one under a lock
+// and the ticking thread never waits on the network.
+//
+// The textfile is replaced in one step (never seen half written): at the first snapshot, then
+// at the first snapshot kTextfileIntervalMs or more after the last write, and at Stop() when a
+// snapshot since then is not in it yet.
+class ExportPublisher {
+public:
+    static constexpr std::string_view kTextfileName = "sorvane.prom";
+    static constexpr TimeMs kTextfileIntervalMs = 5000;
+
+    // The sensor tree names the computer `computerName`.
+    ExportPublisher(ExportSettings settings, std::string computerName, ServerLimits limits = {});
+    // The same, naming this computer.
+    explicit ExportPublisher(ExportSettings settings);
+    ~ExportPublisher();
+    ExportPublisher(const ExportPublisher&) = delete;
+    ExportPublisher& operator=(const ExportPublisher&) = delete;
+
+    // Whether the settings ask for either way of publishing.
+    bool Enabled() const { return !m_settings.listen.empty() || !m_settings.textfile.empty(); }
+
+    // Makes the textfile's directory and binds the listen address. On failure `error` names the
+    // directory or the address and says why ("127.0.0.1:9310: address already in use"), and
+    // nothing is left running.
+    bool Start(std::string& error);
+
+    // Hands over the snapshot of the tick at `now`.
+    void Publish(const MetricsSnapshot& snapshot, TimeMs now);
+
+    // Stops the server at once, then brings the textfile up to the last snapshot.
+    void Stop();
+
+    // The port the server listens on (the one chosen when the address asked for port 0).
+    std::uint16_t Port() const { return m_server.Port(); }
+
+    // Why the last textfile write failed; empty once a write succeeds.
+    const std::string& TextfileError() const { return m_textfileError; }
+
+private:
+    bool Serving() const { return !m_settings.listen.empty(); }
+    bool WritesTextfile() const { return !m_settings.textfile.empty(); }
+    bool TextfileDue(TimeMs now) const;
+    HttpResponse Answer(std::string_view method, std::string_view target) const;
+    void WriteTextfile(const std::string& metrics);
+
+    ExportSettings m_settings;
+    std::string m_computerName;
+
+    mutable std::mutex m_mutex;
+    std::shared_ptr<const PublishedPages> m_pages; // guarded by m_mutex; null before a snapshot
+
+    std::optional<TimeMs> m_textfileWritten;
+    bool m_textfileBehind = false;
+    std::string m_textfileError;
+
+    // Last, so that it stops before what its handler reads goes away.
+    MetricsServer m_server;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "monitor/Readings.h"
+#include "readings/Alarms.h"
+#include "readings/Statistics.h"
+
+// What the export publishes of a monitoring session at one tick: a plain copy, taken on the
+// ticking thread, so that the server and the textfile never touch the session itself.
+struct MetricsSnapshot {
+    std::optional<Readings> latest; // none before the first tick that read the board
+    std::array<SensorStatistics, kSensorCount> statistics{};
+    std::vector<AlarmStatus> alarms; // every configured alarm, in configured order
+    std::int64_t ticksRead = 0;
+    std::int64_t ticksBusBusy = 0; // ticks skipped because another program held the bus
+    std::optional<TimeMs> lastRead;
+    bool simulated = false;
+    std::string version;
+};

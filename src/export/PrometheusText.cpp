@@ -1,0 +1,174 @@
+#include "export/PrometheusText.h"
+
+#include <array>
+#include <charconv>
+#include <initializer_list>
+#include <vector>
+
+#include "export/ExportedValue.h"
+
+namespace {
+
+constexpr double kMsPerSecond = 1000;
+
+struct Label {
+    std::string_view name;
+    std::string_view value;
+};
+
+struct Family {
+    std::string_view name;
+    std::string_view type;
+    std::string_view help;
+    std::string samples; // its sample lines, each ended
+};
+
+struct SensorFamily {
+    SensorType type;
+    std::string_view name;
+    std::string_view help;
+};
+
+constexpr std::array<SensorFamily, 3> kSensorFamilies{{
+    {SensorType::Temperature, "sorvane_hwmon_temp_celsius",
+     "Temperature read from the board's hardware monitor."},
+    {SensorType::Voltage, "sorvane_hwmon_in_volts",
+     "Voltage read from the board's hardware monitor; chipset is the regulator's nominal value."},
+    {SensorType::Fan, "sorvane_hwmon_fan_rpm", "Fan speed read from the board's hardware monitor."},
+}};
+
+// The shortest text that reads back as the same double, '.' as decimal point in any locale.
+std::string Number(double value) {
+    std::array<char, 32> text{};
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
+    return std::string(text.data(), result.ptr);
+}
+
+void AddSample(Family& family, std::initializer_list<Label> labels, double value) {
+    std::string& line = family.samples;
+    line += family.name;
+    if (labels.size() != 0) {
+        line += '{';
+        const char* separator = "";
+        for (const Label& label : labels) {
+            line += separator;
+            line += label.name;
+            line += "=\"";
+            line += EscapeLabelValue(label.value);
+            line += '"';
+            separator = ",";
+        }
+        line += '}';
+    }
+    line += ' ';
+    line += Number(value);
+    line += '\n';
+}
+
+void Append(std::string& out, const Family& family) {
+    if (family.samples.empty()) {
+        return;
+    }
+    out += "# HELP ";
+    out += family.name;
+    out += ' ';
+    out += family.help;
+    out += "\n# TYPE ";
+    out += family.name;
+    out += ' ';
+    out += family.type;
+    out += '\n';
+    out += family.samples;
+}
+
+Family SensorSamples(const SensorFamily& kind, const std::optional<Readings>& latest) {
+    Family family{kind.name, "gauge", kind.help, {}};
+    if (!latest) {
+        return family;
+    }
+    for (const SensorInfo& info : g_sensors) {
+        const std::optional<double> value = ValueOf(*latest, info.sensor);
+        if (info.type == kind.type && value) {
+            AddSample(family, {{"sensor", info.metricLabel}}, ExportedValue(info.sensor, *value));
+        }
+    }
+    return family;
+}
+
+Family AlarmSamples(const std::vector<AlarmStatus>& alarms) {
+    Family family{
+        "sorvane_alarm", "gauge", "1 while the configured alarm is raised, 0 otherwise.", {}};
+    for (const AlarmStatus& alarm : alarms) {
+        AddSample(family,
+                  {{"sensor", g_sensors[SensorIndex(alarm.id.sensor)].metricLabel},
+                   {"kind", AlarmKindName(alarm.id.kind)}},
+                  alarm.active ? 1 : 0);
+    }
+    return family;
+}
+
+} // namespace
+
+std::string EscapeLabelValue(std::string_view value) {
+    std::string escaped;
+    escaped.reserve(value.size());
+    for (const char c : value) {
+        switch (c) {
+        case '\\':
+            escaped += "\\\\";
+            break;
+        case '"':
+            escaped += "\\\"";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string PrometheusText(const MetricsSnapshot& snapshot) {
+    std::string out;
+    for (const SensorFamily& kind : kSensorFamilies) {
+        Append(out, SensorSamples(kind, snapshot.latest));
+    }
+    Append(out, AlarmSamples(snapshot.alarms));
+
+    Family ticks{"sorvane_ticks_total",
+                 "counter",
+                 "Refresh ticks, those that read the board and those skipped.",
+                 {}};
+    AddSample(ticks, {}, static_cast<double>(snapshot.ticksRead + snapshot.ticksBusBusy));
+    Append(out, ticks);
+
+    Family skipped{"sorvane_ticks_skipped_total",
+                   "counter",
+                   "Refresh ticks that did not read the board, by reason.",
+                   {}};
+    AddSample(skipped, {{"reason", "bus_busy"}}, static_cast<double>(snapshot.ticksBusBusy));
+    Append(out, skipped);
+
+    Family lastTick{"sorvane_last_tick_timestamp_seconds",
+                    "gauge",
+                    "Time of the last tick that read the board, in seconds since the Unix epoch.",
+                    {}};
+    if (snapshot.lastRead) {
+        AddSample(lastTick, {}, static_cast<double>(*snapshot.lastRead) / kMsPerSecond);
+    }
+    Append(out, lastTick);
+
+    Family build{"sorvane_build_info", "gauge", "The program's version, as a label; always 1.", {}};
+    AddSample(build, {{"version", snapshot.version}}, 1);
+    Append(out, build);
+
+    Family simulated{"sorvane_simulated",
+                     "gauge",
+                     "1 when the readings come from the simulated board, 0 from the real one.",
+                     {}};
+    AddSample(simulated, {}, snapshot.simulated ? 1 : 0);
+    Append(out, simulated);
+    return out;
+}

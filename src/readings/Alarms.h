@@ -1,0 +1,115 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "monitor/Readings.h"
+#include "settings/Settings.h"
+
+enum class AlarmKind { High, Low, Stopped, Deviation };
+
+// Short stable name of a kind: "high", "low", "stopped", "deviation".
+std::string_view AlarmKindName(AlarmKind kind);
+
+// One alarm: a reading and what is wrong with it.
+struct AlarmId {
+    Sensor sensor;
+    AlarmKind kind;
+
+    bool operator==(const AlarmId&) const = default;
+};
+
+struct AlarmEvent {
+    enum class Change { Raised, Cleared };
+
+    Change change;
+    Sensor sensor;
+    AlarmKind kind;
+    double value; // the reading of the tick that changed the alarm
+    double limit; // the raise limit it passed (Raised) or the clear limit it reached (Cleared)
+    TimeMs time;
+};
+
+// Where an alarm raises, in the sensor's unit: below `below` or above `above`. A deviation alarm
+// has neither before its reference is known.
+struct AlarmLimits {
+    std::optional<double> below;
+    std::optional<double> above;
+
+    bool operator==(const AlarmLimits&) const = default;
+};
+
+struct AlarmStatus {
+    AlarmId id;
+    AlarmLimits limits;
+    bool active;
+};
+
+constexpr int kAlarmCount = 8;
+
+// The configured alarms, ordered by sensor and then kind:
+// - CPU and system temperature High: raise above `high` (a value at the limit does not count),
+//   clear at or below `clear`.
+// - +12 V Low and High: raise outside the band (its ends count as inside), clear once back inside
+//   by kV12ClearMargin.
+// - CPU and system fan Stopped: raise when a fan seen at or above the minimum in this run reads
+//   stopped or below the minimum; clear at or above the minimum.
+// - CPU and memory voltage Deviation: raise more than the tolerance away from the reference (the
+//   voltage last set through the program, else the first reading), clear back within it.
+// A condition must hold on kRaiseTicks consecutive ticks to raise; a clear takes one tick. A tick
+// without a value for a sensor (a fan with no valid reading) leaves its alarms' state and hold
+// count as they were.
+class Alarms {
+public:
+    using Listener = std::function<void(const AlarmEvent&)>;
+
+    static constexpr int kRaiseTicks = 2;
+    static constexpr double kV12ClearMargin = 0.05;
+
+    explicit Alarms(const AlarmSettings& settings);
+
+    void SetListener(Listener listener) { m_listener = std::move(listener); }
+
+    // The voltage a deviation alarm compares with; nullopt takes the next reading as the
+    // reference. Restarts that alarm's hold count. A sensor without a deviation alarm is ignored.
+    void SetReference(Sensor sensor, std::optional<double> volts);
+
+    // One tick: updates every alarm and tells the listener of each change, in configured order.
+    void Observe(const Readings& readings);
+
+    std::vector<AlarmId> Active() const;
+    std::array<AlarmStatus, kAlarmCount> Configured() const;
+
+private:
+    // Raises past `raise`, clears on reaching `clear`; which side is past depends on the bound.
+    struct Threshold {
+        double raise;
+        double clear;
+    };
+
+    struct Alarm {
+        AlarmId id;
+        std::optional<Threshold> lower = std::nullopt;
+        std::optional<Threshold> upper = std::nullopt;
+        double tolerance = 0;           // Deviation: half the band around the reference
+        bool awaitingReference = false; // Deviation: the next reading becomes the reference
+        bool armed = true;              // Stopped: the fan has been seen running
+        int holdCount = 0;
+        bool active = false;
+        bool raisedAbove = false;
+    };
+
+    static void SetBand(Alarm& alarm, double reference);
+    // Whether a value is back within every clear limit of the alarm.
+    static bool IsBack(const Alarm& alarm, double value);
+    void Update(Alarm& alarm, double value, TimeMs time);
+    void Emit(AlarmEvent::Change change, const Alarm& alarm, double value, double limit,
+              TimeMs time) const;
+
+    std::array<Alarm, kAlarmCount> m_alarms;
+    Listener m_listener;
+};

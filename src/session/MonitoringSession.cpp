@@ -1,0 +1,164 @@
+#include "session/MonitoringSession.h"
+
+#include "export/CsvLog.h"
+#include "hw/HardwareAddresses.h"
+#include "hw/PortIo.h"
+#include "platform/Utf8Path.h"
+
+namespace {
+
+using Bus = BusArbiter::Bus;
+using Kind = VoltageCommand::Kind;
+
+} // namespace
+
+MonitoringSession::MonitoringSession(PortIo& io, BusArbiter& arbiter, const Settings& settings,
+                                     SensorReadout::Push push)
+    : m_io(io), m_arbiter(arbiter), m_settings(settings), m_smbus(io), m_monitor(io),
+      m_voltage(m_smbus), m_readout(m_monitor, m_panel, m_voltage.m_fChipsetVolt, std::move(push)),
+      m_alarms(settings.alarms), m_guard(settings.guard) {
+    ListenToAlarms();
+    OpenLog();
+}
+
+void MonitoringSession::ListenToAlarms() {
+    m_alarms.SetListener([this](const AlarmEvent& event) {
+        if (m_listeners.alarm) {
+            m_listeners.alarm(event);
+        }
+    });
+}
+
+MonitoringSession::~MonitoringSession() = default;
+
+bool MonitoringSession::GrantPortAccess() {
+    m_portAccess = m_io.InitializeWinIo();
+    return m_portAccess;
+}
+
+void MonitoringSession::Start() {
+    InitHardwareAddresses(m_smbus, m_monitor);
+    ReadChipsetVoltage();
+}
+
+void MonitoringSession::ReadChipsetVoltage() {
+    if (m_arbiter.Acquire(Bus::Smbus)) {
+        m_voltage.ReadChipsetVoltage();
+        m_arbiter.Release(Bus::Smbus);
+    }
+}
+
+MonitoringSession::TickResult MonitoringSession::Tick(TimeMs now) {
+    if (!m_arbiter.Acquire(Bus::HardwareMonitor)) {
+        ++m_counts.busBusy;
+        return TickResult::BusBusy;
+    }
+    m_readout.RefreshReadings();
+    m_arbiter.Release(Bus::HardwareMonitor);
+    Readings readings = m_readout.Snapshot();
+    readings.time = now;
+    Feed(readings);
+    return TickResult::Read;
+}
+
+void MonitoringSession::Feed(const Readings& readings) {
+    m_latest = readings;
+    ++m_counts.read;
+    m_counts.lastRead = readings.time;
+    if (!m_cpuDefaultVolts && !m_lastSetting) {
+        m_cpuDefaultVolts = readings.cpuVolts;
+    }
+    m_statistics.Add(readings);
+    m_history.Add(readings);
+    m_alarms.Observe(readings);
+    if (m_guard.Observe(readings, m_cpuRaised)) {
+        RestoreCpuDefault(readings);
+    }
+    if (m_log && !m_log->Append(readings)) {
+        const std::string error = m_log->Error();
+        m_log.reset();
+        if (m_listeners.logFailed) {
+            m_listeners.logFailed(error);
+        }
+    }
+    if (m_listeners.ticked) {
+        m_listeners.ticked(*this);
+    }
+}
+
+// The thermal guard's one action: the CPU back to the board's default, as the menu does it.
+void MonitoringSession::RestoreCpuDefault(const Readings& readings) {
+    bool done = false;
+    if (m_arbiter.Acquire(Bus::Smbus)) {
+        done = m_voltage.SetCpuDefaultVoltage();
+        m_arbiter.Release(Bus::Smbus);
+    }
+    if (done) {
+        Remember(*FindVoltageCommand(VoltageCommand::Rail::Cpu, "default"), readings.time);
+    }
+    if (m_listeners.guard) {
+        m_listeners.guard(
+            GuardEvent{done ? GuardEvent::Outcome::Restored : GuardEvent::Outcome::Failed,
+                       static_cast<double>(readings.cpuTemp), readings.time});
+    }
+}
+
+MonitoringSession::ApplyResult MonitoringSession::Apply(const VoltageCommand& command, TimeMs now) {
+    if (!m_portAccess) {
+        return ApplyResult::NoPortAccess;
+    }
+    if (!m_arbiter.Acquire(Bus::Smbus)) {
+        return ApplyResult::BusBusy;
+    }
+    const bool done = RunVoltageCommand(m_voltage, command);
+    m_arbiter.Release(Bus::Smbus);
+    if (!done) {
+        return ApplyResult::RegulatorSilent;
+    }
+    Remember(command, now);
+    return ApplyResult::Done;
+}
+
+// A setting made becomes the reference of its rail's deviation alarm: the voltage it lands on
+// is the next reading.
+void MonitoringSession::Remember(const VoltageCommand& command, TimeMs now) {
+    m_lastSetting = now;
+    switch (command.kind) {
+    case Kind::CpuDefault:
+        m_cpuRaised = false;
+        m_alarms.SetReference(Sensor::CpuVolts, std::nullopt);
+        break;
+    case Kind::Cpu:
+        m_cpuRaised = !m_cpuDefaultVolts || command.argument / 1000.0 > *m_cpuDefaultVolts;
+        m_alarms.SetReference(Sensor::CpuVolts, std::nullopt);
+        break;
+    case Kind::Memory:
+        m_alarms.SetReference(Sensor::MemoryVolts, std::nullopt);
+        break;
+    case Kind::Chipset:
+        break;
+    }
+}
+
+void MonitoringSession::ApplySettings(const Settings& settings) {
+    const bool logChanged = settings.log != m_settings.log;
+    if (settings.alarms != m_settings.alarms) {
+        m_alarms = Alarms(settings.alarms);
+        ListenToAlarms();
+    }
+    if (settings.guard != m_settings.guard) {
+        m_guard = ThermalGuard(settings.guard);
+    }
+    m_settings = settings;
+    if (logChanged) {
+        OpenLog();
+    }
+}
+
+void MonitoringSession::OpenLog() {
+    m_log.reset();
+    if (m_settings.log.enabled && !m_settings.log.directory.empty()) {
+        m_log = std::make_unique<CsvLog>(PathFromUtf8(m_settings.log.directory),
+                                         m_settings.log.intervalSeconds);
+    }
+}

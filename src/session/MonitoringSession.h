@@ -1,0 +1,121 @@
+#pragma once
+
+#include "hw/BusArbiter.h"
+#include "hw/HwMonitor.h"
+#include "hw/SmbusHost.h"
+#include "monitor/Readings.h"
+#include "monitor/SensorPanel.h"
+#include "monitor/SensorReadout.h"
+#include "readings/Alarms.h"
+#include "readings/History.h"
+#include "readings/Statistics.h"
+#include "readings/ThermalGuard.h"
+#include "settings/Settings.h"
+#include "voltage/VoltageCommand.h"
+#include "voltage/VoltageControl.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class CsvLog;
+class PortIo;
+
+// One monitored board as every front-end drives it: the hardware path over a port space, the
+// refresh tick with everything fed from it (statistics, history, alarms, thermal guard, CSV
+// log) and the voltage commands. Front-ends hold one and stay thin.
+class MonitoringSession {
+public:
+    enum class TickResult { Read, BusBusy };
+    enum class ApplyResult { Done, NoPortAccess, BusBusy, RegulatorSilent };
+
+    struct Listeners {
+        std::function<void(const AlarmEvent&)> alarm;
+        std::function<void(const GuardEvent&)> guard;
+        // The CSV log failed and stopped; told once.
+        std::function<void(const std::string&)> logFailed;
+        // A tick's readings were taken and fed through.
+        std::function<void(const MonitoringSession&)> ticked;
+    };
+
+    struct TickCounts {
+        long long read = 0;
+        long long busBusy = 0;
+        std::optional<TimeMs> lastRead;
+    };
+
+    // `push` runs after each group of readings (the dialog shows the panel then).
+    MonitoringSession(
+        PortIo& io, BusArbiter& arbiter, const Settings& settings,
+        SensorReadout::Push push = [] {});
+    ~MonitoringSession();
+    MonitoringSession(const MonitoringSession&) = delete;
+    MonitoringSession& operator=(const MonitoringSession&) = delete;
+
+    void SetListeners(Listeners listeners) { m_listeners = std::move(listeners); }
+
+    // Asks for port access once; without it no port is touched.
+    bool GrantPortAccess();
+    bool HasPortAccess() const { return m_portAccess; }
+    // Sets the board's addresses and reads the chipset step back (unknown while another
+    // program holds the SMBus).
+    void Start();
+
+    // Reads the chipset step back from the regulator, sharing the SMBus.
+    void ReadChipsetVoltage();
+    // The chipset's nominal voltage; empty while the regulator's step is unknown.
+    const std::optional<float>& ChipsetVolts() const { return m_voltage.m_fChipsetVolt; }
+
+    // One refresh tick at `now`; skipped when another program holds the hardware monitor.
+    TickResult Tick(TimeMs now);
+    // Makes one voltage setting, sharing the SMBus.
+    ApplyResult Apply(const VoltageCommand& command, TimeMs now);
+    // New limits, guard and log settings from now on; statistics and history stay. New alarm
+    // limits start the alarms afresh.
+    void ApplySettings(const Settings& settings);
+
+    const Settings& CurrentSettings() const { return m_settings; }
+    SensorPanel& Panel() { return m_panel; }
+    const SensorPanel& Panel() const { return m_panel; }
+    // The last tick's readings; empty before the first.
+    const std::optional<Readings>& Latest() const { return m_latest; }
+    const Statistics& Stats() const { return m_statistics; }
+    void ResetStatistics() { m_statistics.Reset(); }
+    const History& ReadingsHistory() const { return m_history; }
+    const Alarms& AlarmState() const { return m_alarms; }
+    const TickCounts& Counts() const { return m_counts; }
+    std::optional<TimeMs> LastSettingTime() const { return m_lastSetting; }
+    // The CSV log writes while this is true.
+    bool Logging() const { return m_log != nullptr; }
+
+private:
+    void ListenToAlarms();
+    void Feed(const Readings& readings);
+    void RestoreCpuDefault(const Readings& readings);
+    void OpenLog();
+    void Remember(const VoltageCommand& command, TimeMs now);
+
+    PortIo& m_io;
+    BusArbiter& m_arbiter;
+    Settings m_settings;
+    bool m_portAccess = false;
+    SmbusHost m_smbus;
+    HwMonitor m_monitor;
+    VoltageControl m_voltage;
+    SensorPanel m_panel;
+    SensorReadout m_readout;
+    std::optional<Readings> m_latest;
+    Statistics m_statistics;
+    History m_history;
+    Alarms m_alarms;
+    ThermalGuard m_guard;
+    std::unique_ptr<CsvLog> m_log;
+    Listeners m_listeners;
+    TickCounts m_counts;
+    std::optional<TimeMs> m_lastSetting;
+    // The CPU voltage of the first reading, before any CPU setting: the board's default.
+    std::optional<double> m_cpuDefaultVolts;
+    // A CPU voltage above the board's default was set through this session.
+    bool m_cpuRaised = false;
+};

@@ -1,0 +1,17 @@
+#include "session/SessionSnapshot.h"
+
+MetricsSnapshot SnapshotOf(const MonitoringSession& session, bool simulated, std::string version) {
+    MetricsSnapshot snapshot;
+    snapshot.latest = session.Latest();
+    for (const SensorInfo& info : g_sensors) {
+        snapshot.statistics[SensorIndex(info.sensor)] = session.Stats().Of(info.sensor);
+    }
+    const auto alarms = session.AlarmState().Configured();
+    snapshot.alarms.assign(alarms.begin(), alarms.end());
+    snapshot.ticksRead = session.Counts().read;
+    snapshot.ticksBusBusy = session.Counts().busBusy;
+    snapshot.lastRead = session.Counts().lastRead;
+    snapshot.simulated = simulated;
+    snapshot.version = std::move(version);
+    return snapshot;
+}

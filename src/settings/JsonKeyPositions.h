@@ -1,0 +1,31 @@
+#pragma once
+
+#include "settings/TextPosition.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The names leading from the top of a JSON document to one value: object keys, and array
+// indices written as decimal numbers.
+using JsonPath = std::vector<std::string>;
+
+// Why a text is not JSON, and the position of the character where reading stopped.
+struct JsonSyntaxError {
+    TextPosition position;
+    std::string reason;
+};
+
+// Where each object member of a JSON text begins: the opening quote of its key. A key given
+// twice in one object is found where the parser takes it from: its last occurrence.
+struct JsonKeyPositions {
+    std::map<JsonPath, TextPosition> keys;
+    std::optional<JsonSyntaxError> syntaxError; // set when the text is not JSON
+
+    // The member at `path`, or the nearest enclosing member that the text has.
+    std::optional<TextPosition> Nearest(JsonPath path) const;
+};
+
+JsonKeyPositions LocateJsonKeys(std::string_view text);

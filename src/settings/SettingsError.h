@@ -1,0 +1,27 @@
+#pragma once
+
+#include "settings/TextPosition.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+enum class SettingsErrorKind {
+    Unreadable,      // the file exists but cannot be read
+    NotJson,         // the file's text does not parse
+    WrongType,       // a known key holds a value of the wrong kind
+    ImpossibleValue, // a value of the right kind breaks a rule
+    NotSaved,        // writing the file failed
+};
+
+// One thing wrong with the settings or their file. Texts are UTF-8.
+struct SettingsError {
+    SettingsErrorKind kind;
+    std::filesystem::path file;           // empty when the settings did not come from a file
+    std::string key;                      // dotted, e.g. "alarms.cpu_temp.clear"; empty: the file
+    std::optional<TextPosition> position; // in the file's text, where known
+    std::string reason;
+
+    // "<file>:<line>:<column>: <key>: <reason>", leaving out what is not known.
+    std::string Message() const;
+};

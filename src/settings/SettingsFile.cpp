@@ -1,0 +1,276 @@
+#include "settings/SettingsFile.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/ProgramConfigFolder.h"
+#include "settings/JsonKeyPositions.h"
+#include "settings/SettingsFields.h"
+#include "settings/SettingsValidation.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kFileName = "settings.json";
+constexpr const char* kBadCopySuffix = ".bad";
+constexpr int kIndent = 2;
+constexpr const char* kJsonWhitespace = " \t\r\n";
+// Doubles hold every integer up to 2^53 exactly.
+constexpr double kLargestExactInteger = 9007199254740992.0;
+
+SettingsError ErrorAt(SettingsErrorKind kind, const fs::path& file, std::string key,
+                      std::optional<TextPosition> position, std::string reason) {
+    return {kind, file, std::move(key), position, std::move(reason)};
+}
+
+std::optional<std::string> ReadText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.bad()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+template <typename T> bool IsOfKind(const Json& value) {
+    if constexpr (std::is_same_v<T, double>) {
+        return value.is_number();
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return value.is_boolean();
+    } else {
+        return value.is_string();
+    }
+}
+
+// Whether `value` is of the member's kind; if so it is taken.
+bool Take(const SettingsValueRef& member, const Json& value) {
+    return std::visit(
+        [&value]<typename T>(T* target) {
+            if (!IsOfKind<T>(value)) {
+                return false;
+            }
+            *target = value.get<T>();
+            return true;
+        },
+        member);
+}
+
+std::string ExpectedKind(const SettingsValueRef& member) {
+    return std::holds_alternative<double*>(member) ? "must be a number"
+           : std::holds_alternative<bool*>(member) ? "must be true or false"
+                                                   : "must be a string";
+}
+
+// Whole numbers go out without a fraction, so that 70 stays 70 rather than 70.0.
+Json NumberJson(double value) {
+    if (std::trunc(value) == value && false) {
+        return static_cast<std::int64_t>(value);
+    }
+    return value;
+}
+
+Json ValueJson(const SettingsValueRef& member) {
+    return std::visit(
+        [](auto* source) -> Json {
+            if constexpr (std::is_same_v<decltype(source), double*>) {
+                return NumberJson(*source);
+            } else {
+                return *source;
+            }
+        },
+        member);
+}
+
+// Puts every known value into `document`, replacing whatever stands in its way.
+void WriteValues(Json& document, Settings settings) {
+    for (const SettingsField& field : SettingsFields()) {
+        Json* node = &document;
+        for (const std::string& name : KeyPath(field.key)) {
+            if (!node->is_object()) {
+                *node = Json::object();
+            }
+            node = &(*node)[name];
+        }
+        *node = ValueJson(field.locate(settings));
+    }
+}
+
+bool IsSharedSection(std::string_view name) {
+    return std::ranges::any_of(SettingsFields(), [name](const SettingsField& field) {
+        return KeyPath(field.key).front() == name;
+    });
+}
+
+// Reads the known values out of a parsed file into settings that start at the defaults.
+class ValueReader {
+public:
+    ValueReader(const fs::path& file, const JsonKeyPositions& positions)
+        : m_file(file), m_positions(positions) {}
+
+    void Read(const Json& document, Settings& settings) {
+        for (const SettingsField& field : SettingsFields()) {
+            const JsonPath path = KeyPath(field.key);
+            if (const Json* value = Find(document, path)) {
+                const SettingsValueRef member = field.locate(settings);
+                if (!Take(member, *value)) {
+                    Report(path, ExpectedKind(member));
+                }
+            }
+        }
+    }
+
+    std::vector<SettingsError> Errors() && { return std::move(m_errors); }
+
+private:
+    // The value at `path`, or nothing when the file lacks it or has a non-object on the way.
+    const Json* Find(const Json& document, const JsonPath& path) {
+        const Json* node = &document;
+        for (std::size_t depth = 0; depth < path.size(); ++depth) {
+            if (!node->is_object()) {
+                Report(JsonPath(path.begin(), path.begin() + depth), "must be an object");
+                return nullptr;
+            }
+            const auto member = node->find(path[depth]);
+            if (member == node->end()) {
+                return nullptr;
+            }
+            node = &*member;
+        }
+        return node;
+    }
+
+    void Report(const JsonPath& path, std::string reason) {
+        std::string key = DottedKey(path);
+        const bool reported = std::ranges::any_of(
+            m_errors, [&key](const SettingsError& error) { return error.key == key; });
+        if (!reported) {
+            m_errors.push_back(ErrorAt(SettingsErrorKind::WrongType, m_file, std::move(key),
+                                       m_positions.Nearest(path), std::move(reason)));
+        }
+    }
+
+    const fs::path& m_file;
+    const JsonKeyPositions& m_positions;
+    std::vector<SettingsError> m_errors;
+};
+
+} // namespace
+
+fs::path DefaultSettingsPath() {
+    return ProgramConfigFolder() / kFileName;
+}
+
+SettingsFile::SettingsFile(fs::path path)
+    : m_path(std::move(path)), m_document(std::make_unique<Json>(Json::object())) {}
+
+SettingsFile::~SettingsFile() = default;
+SettingsFile::SettingsFile(SettingsFile&&) noexcept = default;
+SettingsFile& SettingsFile::operator=(SettingsFile&&) noexcept = default;
+
+std::vector<SettingsError> SettingsFile::Load() {
+    m_settings = Settings{};
+    *m_document = Json::object();
+    m_badText.reset();
+
+    std::error_code ignored;
+    const fs::file_type type = fs::status(m_path, ignored).type();
+    if (type == fs::file_type::not_found) {
+        return {};
+    }
+    std::optional<std::string> text;
+    if (type != fs::file_type::directory) {
+        text = ReadText(m_path);
+    }
+    if (!text) {
+        return {ErrorAt(SettingsErrorKind::Unreadable, m_path, {}, std::nullopt,
+                        "cannot be read as a file")};
+    }
+
+    const JsonKeyPositions positions = LocateJsonKeys(*text);
+    std::vector<SettingsError> errors;
+    if (positions.syntaxError) {
+        errors.push_back(ErrorAt(SettingsErrorKind::NotJson, m_path, {},
+                                 positions.syntaxError->position, positions.syntaxError->reason));
+    } else if (Json document = Json::parse(*text); !document.is_object()) {
+        errors.push_back(ErrorAt(SettingsErrorKind::WrongType, m_path, {},
+                                 PositionAt(*text, text->find_first_not_of(kJsonWhitespace)),
+                                 "the file must hold a JSON object"));
+    } else {
+        ValueReader reader(m_path, positions);
+        reader.Read(document, m_settings);
+        errors = std::move(reader).Errors();
+        for (SettingsError& error : Validate(m_settings)) {
+            error.file = m_path;
+            error.position = positions.Nearest(KeyPath(error.key));
+            errors.push_back(std::move(error));
+        }
+        m_settings = RestoreBrokenValues(m_settings);
+        *m_document = std::move(document);
+    }
+    if (!errors.empty()) {
+        m_badText = std::move(text);
+    }
+    return errors;
+}
+
+std::vector<SettingsError> SettingsFile::Save(const Settings& settings) {
+    if (std::vector<SettingsError> errors = Validate(settings); !errors.empty()) {
+        return errors;
+    }
+    Json document = *m_document;
+    WriteValues(document, settings);
+    if (auto error = Write(document.dump(kIndent) + "\n")) {
+        return {std::move(*error)};
+    }
+    *m_document = std::move(document);
+    m_settings = settings;
+    m_badText.reset();
+    return {};
+}
+
+std::optional<SettingsError> SettingsFile::Write(const std::string& content) const {
+    if (m_path.has_parent_path()) {
+        std::error_code error;
+        fs::create_directories(m_path.parent_path(), error);
+        if (error) {
+            return ErrorAt(SettingsErrorKind::NotSaved, m_path.parent_path(), {}, std::nullopt,
+                           error.message());
+        }
+    }
+    std::string reason;
+    if (m_badText) {
+        fs::path badCopy = m_path;
+        badCopy += kBadCopySuffix;
+        if (!WriteFileAtomically(badCopy, *m_badText, reason)) {
+            return ErrorAt(SettingsErrorKind::NotSaved, badCopy, {}, std::nullopt, reason);
+        }
+    }
+    if (!WriteFileAtomically(m_path, content, reason)) {
+        return ErrorAt(SettingsErrorKind::NotSaved, m_path, {}, std::nullopt, reason);
+    }
+    return std::nullopt;
+}
+
+Json& SettingsFile::Section(std::string_view name) {
+    if (IsSharedSection(name)) {
+        throw std::invalid_argument("a shared section of the settings file: " + std::string(name));
+    }
+    Json& section = (*m_document)[std::string(name)];
+    if (!section.is_object()) {
+        section = Json::object();
+    }
+    return section;
+}

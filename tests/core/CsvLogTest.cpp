@@ -1,0 +1,403 @@
+#include "export/CsvLog.h"
+#include "export/CsvFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/algorithm/string/classification.hpp>
+#include <boost/algorithm/string/finder.hpp>
+#include <boost/algorithm/string/split.hpp>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <locale>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Fields = std::vector<std::string>;
+
+constexpr TimeMs kMorning = 1797240665250;        // 2026-12-14T09:31:05.250Z
+constexpr TimeMs kBeforeMidnight = 1797292799500; // 2026-12-14T23:59:59.500Z
+constexpr TimeMs kAfterMidnight = 1797292800500;  // 2026-12-15T00:00:00.500Z
+
+const Fields kIdFields = {"",
+                          "/lpc/sorvane/temperature/0",
+                          "/lpc/sorvane/temperature/1",
+                          "/lpc/sorvane/voltage/0",
+                          "/lpc/sorvane/voltage/1",
+                          "/lpc/sorvane/voltage/2",
+                          "/lpc/sorvane/voltage/3",
+                          "/lpc/sorvane/fan/0",
+                          "/lpc/sorvane/fan/1"};
+
+const Fields kNameFields = {"Time",
+                            "CPU Temperature (\xC2\xB0"
+                            "C)",
+                            "System Temperature (\xC2\xB0"
+                            "C)",
+                            "CPU Voltage (V)",
+                            "Memory Voltage (V)",
+                            "+12V (V)",
+                            "Chipset Voltage (V)",
+                            "CPU Fan (RPM)",
+                            "System Fan (RPM)"};
+
+// The process's time zone, in the POSIX TZ form, for the scope.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) {
+        if (const char* previous = std::getenv("TZ")) {
+            m_previous = previous;
+        }
+        Set(zone);
+    }
+    ~ScopedTimeZone() { Set(m_previous ? m_previous->c_str() : nullptr); }
+
+private:
+    static void Set(const char* zone) {
+#ifdef _WIN32
+        _putenv_s("TZ", zone ? zone : "");
+        _tzset();
+#else
+        if (zone) {
+            setenv("TZ", zone, 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+#endif
+    }
+
+    std::optional<std::string> m_previous;
+};
+
+// A global C++ locale writing "1.234,5" for 1234.5, for the scope.
+class ScopedCommaDecimalLocale {
+public:
+    ~ScopedCommaDecimalLocale() { std::locale::global(m_previous); }
+
+private:
+    struct CommaDecimal : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+        char do_thousands_sep() const override { return '.'; }
+        std::string do_grouping() const override { return "\3"; }
+    };
+
+    std::locale m_previous =
+        std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+};
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The text's lines, each of which must end in CRLF.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    boost::algorithm::iter_split(lines, text, boost::algorithm::first_finder("\r\n"));
+    EXPECT_EQ(lines.back(), "") << "text after the last line end";
+    lines.pop_back();
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+    }
+    return lines;
+}
+
+Fields Split(const std::string& line) {
+    Fields fields;
+    boost::algorithm::split(fields, line, boost::algorithm::is_any_of(","));
+    return fields;
+}
+
+void ExpectHeaders(const std::vector<std::string>& lines) {
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(Split(lines[0]), kIdFields);
+    EXPECT_EQ(Split(lines[1]), kNameFields);
+}
+
+fs::path UniqueTemporaryDirectory() {
+    std::random_device random;
+    return fs::temp_directory_path() / ("sorvane-csv-test-" + std::to_string(random()));
+}
+
+Readings Tick(TimeMs time, int cpuTemp = 40) {
+    Readings readings;
+    readings.time = time;
+    readings.cpuTemp = cpuTemp;
+    readings.systemTemp = 30;
+    readings.cpuVolts = 1.472;
+    readings.memoryVolts = 2.56;
+    readings.v12Volts = 12.16;
+    readings.chipsetVolts = 1.5;
+    readings.cpuFan = {FanReading::State::Running, 3000};
+    readings.systemFan = {FanReading::State::Running, 2000};
+    return readings;
+}
+
+class CsvLogTest : public ::testing::Test {
+protected:
+    ~CsvLogTest() override {
+        std::error_code ignored;
+        fs::remove_all(m_root, ignored);
+    }
+
+    fs::path DayFile(const std::string& day) const {
+        return directory / ("sorvane-" + day + ".csv");
+    }
+
+    std::vector<std::string> DayLines(const std::string& day) const {
+        return Lines(ReadFile(DayFile(day)));
+    }
+
+    // The first field of each row after the headers.
+    Fields RowTimes(const std::string& day) const {
+        const std::vector<std::string> lines = DayLines(day);
+        Fields times;
+        for (std::size_t i = 2; i < lines.size(); ++i) {
+            times.push_back(Split(lines[i]).front());
+        }
+        return times;
+    }
+
+    ScopedTimeZone m_zone{"UTC0"};
+    fs::path m_root = UniqueTemporaryDirectory();
+    // Not there yet, two levels deep, with a non-ASCII name.
+    fs::path directory = m_root / fs::path(u8"\u65E5\u5FD7") / "csv";
+};
+
+struct HeaderCase {
+    const char* what;
+    bool emptyFileFirst;
+};
+
+TEST_F(CsvLogTest, NewOrEmptyFileStartsWithIdAndNameRows) {
+    for (const HeaderCase& c :
+         {HeaderCase{"no directory", false}, HeaderCase{"empty file", true}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_root);
+        if (c.emptyFileFirst) {
+            fs::create_directories(directory);
+            std::ofstream{DayFile("2026-12-14")};
+        }
+        CsvLog log(directory, 1);
+        ASSERT_TRUE(log.Append(Tick(kMorning))) << log.Error();
+
+        const std::vector<std::string> lines = DayLines("2026-12-14");
+        ExpectHeaders(lines);
+        EXPECT_EQ(lines.size(), 3u);
+    }
+}
+
+struct RowCase {
+    const char* what;
+    Readings readings;
+    Fields fields;
+};
+
+TEST(CsvRowTest, FieldsFollowTheSensorOrderWithPointDecimalsWhateverTheLocale) {
+    using State = FanReading::State;
+    const RowCase cases[] = {
+        {"all known, one fan stopped",
+         {0, 45, 31, 1.472, 2.64, 12.1, 1.5, {State::Running, 3245}, {State::Stopped, 0}},
+         {"T", "45", "31", "1.472", "2.640", "12.100", "1.500", "3245", "0"}},
+        {"rounded to millivolts; unknown chipset and fan empty",
+         {0,
+          60,
+          29,
+          1.4716,
+          2.6384,
+          11.9996,
+          std::nullopt,
+          {State::NoReading, 0},
+          {State::Running, 1500}},
+         {"T", "60", "29", "1.472", "2.638", "12.000", "", "", "1500"}},
+        {"zeros are values, not unknowns",
+         {0, 0, 0, 0, 0, 0, 0.0, {State::Stopped, 0}, {State::Stopped, 0}},
+         {"T", "0", "0", "0.000", "0.000", "0.000", "0.000", "0", "0"}},
+    };
+    ScopedCommaDecimalLocale commaLocale;
+    for (const RowCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> lines = Lines(CsvRow("T", c.readings));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(Split(lines[0]), c.fields);
+    }
+}
+
+TEST(CsvFieldTest, QuotesOnlyFieldsHoldingSeparatorsQuotesOrLineBreaks) {
+    const struct {
+        const char* field;
+        const char* written;
+    } cases[] = {
+        {"plain", "plain"},
+        {"", ""},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\r\nlines", "\"two\r\nlines\""},
+        {"new\nline", "\"new\nline\""},
+    };
+    for (const auto& c : cases) {
+        std::string line = "x,";
+        AppendCsvField(line, c.field);
+        EXPECT_EQ(line, std::string("x,") + c.written) << c.field;
+    }
+}
+
+struct LocalTimeCase {
+    const char* zone;
+    TimeMs time;
+    const char* day;
+    const char* timestamp;
+};
+
+TEST_F(CsvLogTest, RowTimeAndFileDayAreLocal) {
+    const LocalTimeCase cases[] = {
+        {"UTC0", kMorning, "2026-12-14", "2026-12-14T09:31:05.250"},
+        {"UTC0", kMorning - 245, "2026-12-14", "2026-12-14T09:31:05.005"},
+        {"CST-8", kMorning, "2026-12-14", "2026-12-14T17:31:05.250"},
+        {"CST-8", kBeforeMidnight, "2026-12-15", "2026-12-15T07:59:59.500"},
+        {"EST5", kAfterMidnight, "2026-12-14", "2026-12-14T19:00:00.500"},
+    };
+    for (const LocalTimeCase& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.timestamp);
+        fs::remove_all(m_root);
+        ScopedTimeZone zone(c.zone);
+        CsvLog log(directory, 1);
+        ASSERT_TRUE(log.Append(Tick(c.time))) << log.Error();
+        EXPECT_EQ(RowTimes(c.day), Fields{c.timestamp});
+    }
+}
+
+TEST_F(CsvLogTest, NewLocalDayStartsNewFileWithHeaders) {
+    CsvLog log(directory, 1);
+    ASSERT_TRUE(log.Append(Tick(kBeforeMidnight)));
+    ASSERT_TRUE(log.Append(Tick(kAfterMidnight)));
+
+    for (const char* day : {"2026-12-14", "2026-12-15"}) {
+        SCOPED_TRACE(day);
+        ExpectHeaders(DayLines(day));
+    }
+    EXPECT_EQ(RowTimes("2026-12-14"), Fields{"2026-12-14T23:59:59.500"});
+    EXPECT_EQ(RowTimes("2026-12-15"), Fields{"2026-12-15T00:00:00.500"});
+}
+
+TEST_F(CsvLogTest, RestartAppendsRowsWithoutSecondHeader) {
+    {
+        CsvLog first(directory, 1);
+        ASSERT_TRUE(first.Append(Tick(kMorning)));
+        ASSERT_TRUE(first.Append(Tick(kMorning + 1000)));
+    }
+    CsvLog second(directory, 1);
+    ASSERT_TRUE(second.Append(Tick(kMorning + 5000)));
+
+    ExpectHeaders(DayLines("2026-12-14"));
+    EXPECT_EQ(RowTimes("2026-12-14"), (Fields{"2026-12-14T09:31:05.250", "2026-12-14T09:31:06.250",
+                                              "2026-12-14T09:31:10.250"}));
+}
+
+struct IntervalCase {
+    const char* what;
+    double intervalSeconds;
+    std::vector<TimeMs> ticks; // after kMorning
+    Fields logged;             // the ticks' indices, logged as CPU temperature
+};
+
+TEST_F(CsvLogTest, LogsFirstTickThenOnceIntervalHasPassed) {
+    const IntervalCase cases[] = {
+        {"1 s on 500 ms ticks", 1, {0, 500, 1000, 1500, 2000, 2500, 3000}, {"0", "2", "4", "6"}},
+        {"2.5 s",
+         2.5,
+         {0, 500, 1000, 1500, 2000, 2500, 3000, 3500, 4000, 4500, 5000},
+         {"0", "5", "10"}},
+        {"0.5 s logs every tick", 0.5, {0, 500, 1000, 1500}, {"0", "1", "2", "3"}},
+        {"late and early ticks", 1, {0, 510, 990, 1500, 2010, 2490, 3000}, {"0", "3", "6"}},
+        {"clock set back", 1, {0, 1000, 400, 900, 1400}, {"0", "1", "2", "4"}},
+    };
+    for (const IntervalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_root);
+        CsvLog log(directory, c.intervalSeconds);
+        for (std::size_t i = 0; i < c.ticks.size(); ++i) {
+            ASSERT_TRUE(log.Append(Tick(kMorning + c.ticks[i], static_cast<int>(i))));
+        }
+        const std::vector<std::string> lines = DayLines("2026-12-14");
+        Fields logged;
+        for (std::size_t i = 2; i < lines.size(); ++i) {
+            logged.push_back(Split(lines[i]).at(1));
+        }
+        EXPECT_EQ(logged, c.logged);
+    }
+}
+
+void ExpectStoppedAt(const CsvLog& log, const std::string& fileName) {
+    EXPECT_TRUE(log.Failed());
+    EXPECT_NE(log.Error().find(fileName), std::string::npos) << log.Error();
+}
+
+TEST_F(CsvLogTest, DayFileBeingADirectoryStopsLogAndKeepsEarlierRows) {
+    CsvLog log(directory, 1);
+    ASSERT_TRUE(log.Append(Tick(kBeforeMidnight)));
+    const std::string earlier = ReadFile(DayFile("2026-12-14"));
+    fs::create_directory(DayFile("2026-12-15"));
+
+    EXPECT_FALSE(log.Append(Tick(kAfterMidnight)));
+    ExpectStoppedAt(log, "sorvane-2026-12-15.csv");
+
+    fs::remove(DayFile("2026-12-15"));
+    EXPECT_FALSE(log.Append(Tick(kAfterMidnight + 1000)));
+    EXPECT_FALSE(fs::exists(DayFile("2026-12-15"))) << "wrote after failing";
+    EXPECT_EQ(ReadFile(DayFile("2026-12-14")), earlier);
+}
+
+TEST_F(CsvLogTest, RemovedDirectoryStopsLogWithoutMakingItAgain) {
+    CsvLog log(directory, 1);
+    ASSERT_TRUE(log.Append(Tick(kMorning)));
+    fs::remove_all(directory);
+
+    EXPECT_FALSE(log.Append(Tick(kMorning + 1000)));
+    ExpectStoppedAt(log, "sorvane-2026-12-14.csv");
+
+    EXPECT_FALSE(log.Append(Tick(kMorning + 2000)));
+    EXPECT_FALSE(fs::exists(directory));
+}
+
+#ifndef _WIN32
+// The file-size limit lets the row's write in only part way.
+TEST_F(CsvLogTest, PartlyWrittenRowIsCutOff) {
+    CsvLog log(directory, 1);
+    ASSERT_TRUE(log.Append(Tick(kMorning)));
+    const std::string earlier = ReadFile(DayFile("2026-12-14"));
+
+    rlimit previousLimit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
+    rlimit limit = previousLimit;
+    limit.rlim_cur = earlier.size() + 10;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool appended = log.Append(Tick(kMorning + 1000));
+    setrlimit(RLIMIT_FSIZE, &previousLimit);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(appended);
+    ExpectStoppedAt(log, "sorvane-2026-12-14.csv");
+    EXPECT_EQ(ReadFile(DayFile("2026-12-14")), earlier);
+}
+#endif
+
+} // namespace

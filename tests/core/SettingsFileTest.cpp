@@ -1,0 +1,535 @@
+#include "settings/SettingsFile.h"
+#include "settings/JsonKeyPositions.h"
+#include "settings/SettingsValidation.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+// The documented defaults, as users see them in the example file.
+constexpr const char* kExampleFile = R"({
+  "alarms": {
+    "cpu_temp": { "high": 70, "clear": 65 },
+    "system_temp": { "high": 55, "clear": 50 },
+    "v12": { "low": 11.40, "high": 12.60 },
+    "fans": { "min_rpm": 600 },
+    "cpu_volts": { "tolerance": 0.10 },
+    "memory_volts": { "tolerance": 0.10 }
+  },
+  "guard": { "enabled": false, "cpu_temp_critical": 85, "hold_seconds": 3 },
+  "log": { "enabled": false, "directory": "", "interval_seconds": 1 },
+  "export": { "listen": "", "textfile": "" }
+}
+)";
+
+// "日志" and "配置" in UTF-8.
+constexpr const char* kLogFolderUtf8 = "\xE6\x97\xA5\xE5\xBF\x97";
+const fs::path kConfigFolderName(u8"\xE9\x85\x8D\xE7\xBD\xAE");
+
+void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+fs::path BadCopyOf(fs::path path) {
+    return path += ".bad";
+}
+
+// A fresh folder of its own for each test, removed afterwards.
+struct SettingsFileTest : ::testing::Test {
+    SettingsFileTest() {
+        std::random_device random;
+        do {
+            folder = fs::temp_directory_path() / ("sorvane-settings-" + std::to_string(random()));
+        } while (!fs::create_directory(folder));
+        path = folder / "settings.json";
+    }
+    ~SettingsFileTest() override {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    fs::path folder;
+    fs::path path;
+};
+
+Settings ChangedSettings() {
+    Settings settings;
+    settings.alarms.cpuTemp = {72, 66.5};
+    settings.alarms.systemTemp = {60, 52};
+    settings.alarms.v12 = {11.4, 12.75};
+    settings.alarms.fanMinRpm = 450;
+    settings.alarms.cpuVoltsTolerance = 0.05;
+    settings.alarms.memoryVoltsTolerance = 0.2;
+    settings.guard = {true, 90, 1.5};
+    settings.log = {true, kLogFolderUtf8, 2.5};
+    settings.exporting = {"127.0.0.1:9310", "/var/lib/node-exporter"};
+    return settings;
+}
+
+TEST_F(SettingsFileTest, TheExampleFileReadsAsTheDefaultsAndTheDefaultsSaveAsIt) {
+    WriteText(path, kExampleFile);
+    SettingsFile example(path);
+    EXPECT_TRUE(example.Load().empty());
+    EXPECT_EQ(example.Values(), Settings{});
+
+    const fs::path fresh = folder / "fresh" / "settings.json";
+    SettingsFile created(fresh);
+    ASSERT_TRUE(created.Save(Settings{}).empty());
+    EXPECT_EQ(Json::parse(ReadText(fresh)), Json::parse(kExampleFile));
+}
+
+TEST_F(SettingsFileTest, AMissingFileGivesTheDefaultsAndStaysMissing) {
+    SettingsFile file(path);
+    file.Save(ChangedSettings()); // settings held before the load must not linger
+    fs::remove(path);
+
+    EXPECT_TRUE(file.Load().empty());
+    EXPECT_EQ(file.Values(), Settings{});
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(SettingsFileTest, SaveThenLoadGivesTheSameSettingsAndKeepsWhatItDoesNotKnow) {
+    const fs::path place = folder / kConfigFolderName / "settings.json";
+    fs::create_directories(place.parent_path());
+    WriteText(place, R"({
+  "alarms": { "cpu_temp": { "high": 70, "clear": 65 }, "smoke": { "enabled": true } },
+  "history": { "x": 10, "y": 20 },
+  "future": [1, "two", { "three": 3 }]
+})");
+    SettingsFile file(place);
+    ASSERT_TRUE(file.Load().empty());
+    EXPECT_EQ(file.Section("history"), Json::parse(R"({ "x": 10, "y": 20 })"));
+    file.Section("history")["width"] = 640;
+
+    const Settings settings = ChangedSettings();
+    ASSERT_TRUE(file.Save(settings).empty());
+    EXPECT_EQ(file.Values(), settings);
+
+    SettingsFile reread(place);
+    ASSERT_TRUE(reread.Load().empty());
+    EXPECT_EQ(reread.Values(), settings);
+    EXPECT_EQ(reread.Section("history"), Json::parse(R"({ "x": 10, "y": 20, "width": 640 })"));
+
+    const Json saved = Json::parse(ReadText(place));
+    EXPECT_EQ(saved["future"], Json::parse(R"([1, "two", { "three": 3 }])"));
+    EXPECT_EQ(saved["alarms"]["smoke"], Json::parse(R"({ "enabled": true })"));
+    // Numbers read as written: whole ones without a fraction, the rest in their short form.
+    EXPECT_EQ(saved["alarms"]["cpu_temp"]["high"].dump(), "72");
+    EXPECT_EQ(saved["alarms"]["fans"]["min_rpm"].dump(), "450");
+    EXPECT_EQ(saved["alarms"]["v12"]["low"].dump(), "11.4");
+    EXPECT_EQ(saved["alarms"]["cpu_temp"]["clear"].dump(), "66.5");
+    EXPECT_EQ(saved["log"]["directory"].get<std::string>(), kLogFolderUtf8);
+}
+
+TEST_F(SettingsFileTest, AFrontEndCannotTakeASharedSectionAndGetsAnObject) {
+    WriteText(path, R"({ "history": 5 })");
+    SettingsFile file(path);
+    ASSERT_TRUE(file.Load().empty());
+    for (const char* shared : {"alarms", "guard", "log", "export"}) {
+        EXPECT_THROW(file.Section(shared), std::invalid_argument) << shared;
+    }
+    EXPECT_EQ(file.Section("history"), Json::object());
+}
+
+struct ExpectedError {
+    SettingsErrorKind kind;
+    std::string key;
+    TextPosition position;
+};
+
+struct BadFileCase {
+    const char* name;
+    std::string text;
+    std::vector<ExpectedError> errors;
+    std::function<void(Settings&)> kept; // what of the file still applies
+};
+
+const BadFileCase kBadFiles[] = {
+    {"not JSON: a comma before a closing brace",
+     "{\n  \"alarms\": {\n    \"cpu_temp\": { \"high\": 75, \"clear\": 60, }\n  }\n}\n",
+     {{SettingsErrorKind::NotJson, "", {3, 44}}},
+     [](Settings&) {}},
+    {"not JSON: a number no double can hold",
+     "{ \"guard\": { \"hold_seconds\": 1e999 } }",
+     {{SettingsErrorKind::NotJson, "", {1, 34}}},
+     [](Settings&) {}},
+    {"wrong types",
+     "{\n  \"alarms\": {\n    \"cpu_temp\": { \"high\": 75, \"clear\": \"60\" }\n  },\n"
+     "  \"log\": { \"enabled\": 1, \"interval_seconds\": 5 }\n}\n",
+     {{SettingsErrorKind::WrongType, "alarms.cpu_temp.clear", {3, 31}},
+      {SettingsErrorKind::WrongType, "log.enabled", {5, 12}}},
+     [](Settings& s) {
+         s.alarms.cpuTemp.high = 75;
+         s.log.intervalSeconds = 5;
+     }},
+    {"a section that is not an object",
+     "{\n  \"guard\": [true, 90, 3],\n  \"export\": { \"listen\": \"localhost:9310\" }\n}\n",
+     {{SettingsErrorKind::WrongType, "guard", {2, 3}}},
+     [](Settings& s) { s.exporting.listen = "localhost:9310"; }},
+    {"a file that is not an object",
+     "\n  [1, 2]\n",
+     {{SettingsErrorKind::WrongType, "", {2, 3}}},
+     [](Settings&) {}},
+    {"impossible values",
+     "{\n  \"alarms\": {\n    \"cpu_temp\": { \"high\": 60, \"clear\": 62 },\n"
+     "    \"v12\": { \"low\": 12.8, \"high\": 12.6 },\n    \"fans\": { \"min_rpm\": -1 },\n"
+     "    \"memory_volts\": { \"tolerance\": -0.05 }\n  },\n"
+     "  \"guard\": { \"hold_seconds\": -2, \"cpu_temp_critical\": 90 },\n"
+     "  \"log\": { \"interval_seconds\": 0 },\n  \"export\": { \"listen\": \"localhost\" }\n}\n",
+     {{SettingsErrorKind::ImpossibleValue, "alarms.cpu_temp.clear", {3, 31}},
+      {SettingsErrorKind::ImpossibleValue, "alarms.v12.low", {4, 14}},
+      {SettingsErrorKind::ImpossibleValue, "alarms.fans.min_rpm", {5, 15}},
+      {SettingsErrorKind::ImpossibleValue, "alarms.memory_volts.tolerance", {6, 23}},
+      {SettingsErrorKind::ImpossibleValue, "guard.hold_seconds", {8, 14}},
+      {SettingsErrorKind::ImpossibleValue, "log.interval_seconds", {9, 12}},
+      {SettingsErrorKind::ImpossibleValue, "export.listen", {10, 15}}},
+     [](Settings& s) { s.guard.cpuTempCritical = 90; }},
+    {"a high below the default clear, the clear not given: found at the limit's key",
+     "{ \"alarms\": {\n    \"system_temp\": { \"high\": 40 } } }\n",
+     {{SettingsErrorKind::ImpossibleValue, "alarms.system_temp.clear", {2, 5}}},
+     [](Settings&) {}},
+    {"columns count characters, not bytes",
+     std::string("{ \"log\": { \"directory\": \"") + kLogFolderUtf8 +
+         "\", \"interval_seconds\": -1 } }\n",
+     {{SettingsErrorKind::ImpossibleValue, "log.interval_seconds", {1, 31}}},
+     [](Settings& s) { s.log.directory = kLogFolderUtf8; }},
+    {"a byte-order mark takes no column",
+     "\xEF\xBB\xBF{ \"log\": { \"enabled\": 1 } }\n",
+     {{SettingsErrorKind::WrongType, "log.enabled", {1, 12}}},
+     [](Settings&) {}},
+};
+
+TEST_F(SettingsFileTest, ABadFileGivesDefaultsForWhatIsWrongAndSaysWhereAndStaysAsItIs) {
+    for (const BadFileCase& bad : kBadFiles) {
+        SCOPED_TRACE(bad.name);
+        WriteText(path, bad.text);
+        SettingsFile file(path);
+        const std::vector<SettingsError> errors = file.Load();
+
+        ASSERT_EQ(errors.size(), bad.errors.size());
+        for (std::size_t i = 0; i < errors.size(); ++i) {
+            EXPECT_EQ(errors[i].kind, bad.errors[i].kind) << i;
+            EXPECT_EQ(errors[i].file, path) << i;
+            EXPECT_EQ(errors[i].key, bad.errors[i].key) << i;
+            EXPECT_EQ(errors[i].position, bad.errors[i].position) << i;
+            EXPECT_FALSE(errors[i].reason.empty()) << i;
+        }
+        Settings expected;
+        bad.kept(expected);
+        EXPECT_EQ(file.Values(), expected);
+        EXPECT_EQ(ReadText(path), bad.text);
+        EXPECT_FALSE(fs::exists(BadCopyOf(path)));
+    }
+}
+
+TEST_F(SettingsFileTest, AFolderWhereTheFileShouldBeCannotBeRead) {
+    fs::create_directory(path);
+    const std::vector<SettingsError> errors = SettingsFile(path).Load();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].kind, SettingsErrorKind::Unreadable);
+    EXPECT_EQ(errors[0].file, path);
+}
+
+TEST_F(SettingsFileTest, SavingOverABadFileKeepsItBesideTheNewOneOnce) {
+    const struct {
+        const char* name;
+        std::string text;
+        bool keepsUnknownKeys;
+    } cases[] = {
+        {"not JSON", R"({ "future": 1, "log": { "enabled": tru } })", false},
+        {"an impossible value", R"({ "future": 1, "log": { "interval_seconds": 0 } })", true},
+    };
+    for (const auto& bad : cases) {
+        SCOPED_TRACE(bad.name);
+        WriteText(BadCopyOf(path), "an older bad file");
+        WriteText(path, bad.text);
+        SettingsFile file(path);
+        ASSERT_FALSE(file.Load().empty());
+
+        ASSERT_TRUE(file.Save(ChangedSettings()).empty());
+        EXPECT_EQ(ReadText(BadCopyOf(path)), bad.text);
+        SettingsFile reread(path);
+        EXPECT_TRUE(reread.Load().empty());
+        EXPECT_EQ(reread.Values(), ChangedSettings());
+        EXPECT_EQ(Json::parse(ReadText(path)).contains("future"), bad.keepsUnknownKeys);
+
+        // The file is good now: a later save leaves the kept copy alone.
+        ASSERT_TRUE(file.Save(Settings{}).empty());
+        EXPECT_EQ(ReadText(BadCopyOf(path)), bad.text);
+    }
+}
+
+TEST_F(SettingsFileTest, SavingOverAGoodFileKeepsNoCopy) {
+    WriteText(path, kExampleFile);
+    SettingsFile file(path);
+    ASSERT_TRUE(file.Load().empty());
+    ASSERT_TRUE(file.Save(ChangedSettings()).empty());
+    EXPECT_FALSE(fs::exists(BadCopyOf(path)));
+}
+
+TEST_F(SettingsFileTest, AFailedSaveSaysWhyAndLeavesTheOldFile) {
+    const std::string badText = R"({ "log": { "interval_seconds": 0 } })";
+    const struct {
+        const char* name;
+        std::function<fs::path(const fs::path&)> prepare; // returns the path the error names
+        std::string oldText;                              // the file's text; empty: none
+    } cases[] = {
+        {"the file's place is taken by a folder",
+         [](const fs::path& p) {
+             fs::create_directories(p);
+             return p;
+         },
+         ""},
+        {"the folder's place is taken by a file",
+         [](const fs::path& p) {
+             fs::create_directories(p.parent_path().parent_path());
+             WriteText(p.parent_path(), "a file");
+             return p.parent_path();
+         },
+         ""},
+        {"the bad file's copy cannot replace a folder of its name",
+         [&badText](const fs::path& p) {
+             fs::create_directories(p.parent_path());
+             WriteText(p, badText);
+             fs::create_directory(BadCopyOf(p));
+             return BadCopyOf(p);
+         },
+         badText},
+    };
+    for (const auto& failing : cases) {
+        SCOPED_TRACE(failing.name);
+        const fs::path target = folder / failing.name / "sub" / "settings.json";
+        const fs::path blocked = failing.prepare(target);
+        SettingsFile file(target);
+        file.Load();
+        const Settings before = file.Values();
+
+        const std::vector<SettingsError> errors = file.Save(ChangedSettings());
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].kind, SettingsErrorKind::NotSaved);
+        EXPECT_EQ(errors[0].file, blocked);
+        EXPECT_FALSE(errors[0].reason.empty());
+        EXPECT_EQ(file.Values(), before);
+        if (!failing.oldText.empty()) {
+            EXPECT_EQ(ReadText(target), failing.oldText);
+        }
+    }
+}
+
+struct ValidationCase {
+    const char* name;
+    std::function<void(Settings&)> change;
+    std::vector<std::string> keys; // that break a rule, in the file's order
+};
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInfinity = std::numeric_limits<double>::infinity();
+
+const ValidationCase kValidationCases[] = {
+    {"the defaults", [](Settings&) {}, {}},
+    {"limits at their edges",
+     [](Settings& s) {
+         s.alarms.cpuTemp = {70, 69.9};
+         s.alarms.v12 = {0, 0.01};
+         s.alarms.fanMinRpm = 0;
+         s.alarms.cpuVoltsTolerance = 0;
+         s.guard.holdSeconds = 0;
+         s.log.intervalSeconds = 0.001;
+     },
+     {}},
+    {"clear and low at their high",
+     [](Settings& s) {
+         s.alarms.cpuTemp = {70, 70};
+         s.alarms.systemTemp = {50, 55};
+         s.alarms.v12 = {12, 12};
+     },
+     {"alarms.cpu_temp.clear", "alarms.system_temp.clear", "alarms.v12.low"}},
+    {"negative amounts and no interval",
+     [](Settings& s) {
+         s.alarms.fanMinRpm = -1;
+         s.alarms.cpuVoltsTolerance = -0.01;
+         s.alarms.memoryVoltsTolerance = -0.01;
+         s.guard.holdSeconds = -0.5;
+         s.log.intervalSeconds = 0;
+     },
+     {"alarms.fans.min_rpm", "alarms.cpu_volts.tolerance", "alarms.memory_volts.tolerance",
+      "guard.hold_seconds", "log.interval_seconds"}},
+    {"numbers that are not finite, one error per key",
+     [](Settings& s) {
+         s.alarms.cpuTemp.clear = kNaN;
+         s.guard.cpuTempCritical = kInfinity;
+         s.log.intervalSeconds = -kInfinity;
+     },
+     {"alarms.cpu_temp.clear", "guard.cpu_temp_critical", "log.interval_seconds"}},
+    {"texts that are not UTF-8",
+     [](Settings& s) {
+         s.log.directory = "\xFF";
+         s.exporting.textfile = "\xC3";
+     },
+     {"log.directory", "export.textfile"}},
+    {"listen addresses that are not host:port",
+     [](Settings& s) { s.exporting.listen = "9310"; },
+     {"export.listen"}},
+    {"listen addresses without a host",
+     [](Settings& s) { s.exporting.listen = ":9310"; },
+     {"export.listen"}},
+    {"an IPv6 listen address in brackets",
+     [](Settings& s) { s.exporting.listen = "[::1]:9310"; },
+     {}},
+};
+
+TEST(SettingsValidationTest, NamesEveryKeyThatBreaksARule) {
+    for (const ValidationCase& validation : kValidationCases) {
+        SCOPED_TRACE(validation.name);
+        Settings settings;
+        validation.change(settings);
+        std::vector<std::string> keys;
+        for (const SettingsError& error : Validate(settings)) {
+            EXPECT_EQ(error.kind, SettingsErrorKind::ImpossibleValue);
+            EXPECT_FALSE(error.reason.empty());
+            keys.push_back(error.key);
+        }
+        EXPECT_EQ(keys, validation.keys);
+    }
+}
+
+TEST_F(SettingsFileTest, SettingsThatBreakARuleAreNotSaved) {
+    WriteText(path, kExampleFile);
+    SettingsFile file(path);
+    ASSERT_TRUE(file.Load().empty());
+    Settings settings;
+    settings.log.intervalSeconds = -1;
+
+    const std::vector<SettingsError> errors = file.Save(settings);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].key, "log.interval_seconds");
+    EXPECT_EQ(ReadText(path), kExampleFile);
+}
+
+TEST(SettingsErrorTest, MessageLeavesOutWhatIsNotKnown) {
+    const struct {
+        SettingsError error;
+        std::string message;
+    } cases[] = {
+        {{SettingsErrorKind::ImpossibleValue, "dir/settings.json", "log.interval_seconds",
+          TextPosition{9, 12}, "must be above 0"},
+         "dir/settings.json:9:12: log.interval_seconds: must be above 0"},
+        {{SettingsErrorKind::NotSaved, "dir/settings.json", "", std::nullopt, "disk full"},
+         "dir/settings.json: disk full"},
+        {{SettingsErrorKind::ImpossibleValue, "", "guard.hold_seconds", std::nullopt,
+          "must not be negative"},
+         "guard.hold_seconds: must not be negative"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.error.Message(), c.message);
+    }
+}
+
+TEST(JsonKeyPositionsTest, FindsEachKeyByItsOpeningQuote) {
+    // Escaped quotes and backslashes in keys, a key given twice, objects inside arrays.
+    const std::string text = "{\"a\\\"b\": 1, \"c\\\\\": {\"d\": [0, {\"e\": 2}]},\n"
+                             " \"a\\\"b\": 3}";
+    const JsonKeyPositions positions = LocateJsonKeys(text);
+    ASSERT_FALSE(positions.syntaxError);
+    const std::map<JsonPath, TextPosition> expected = {
+        {{"a\"b"}, {2, 2}},
+        {{"c\\"}, {1, 13}},
+        {{"c\\", "d"}, {1, 21}},
+        {{"c\\", "d", "1", "e"}, {1, 31}},
+    };
+    EXPECT_EQ(positions.keys, expected);
+    EXPECT_EQ(positions.Nearest({"c\\", "d", "0", "x"}), (TextPosition{1, 21}));
+    EXPECT_EQ(positions.Nearest({"z"}), std::nullopt);
+}
+
+// The environment variable `name` set to `value` (or removed) while this lives.
+class ScopedEnvironment {
+public:
+#ifdef _WIN32
+    ScopedEnvironment(const wchar_t* name, std::optional<std::wstring> value) : m_name(name) {
+        if (const wchar_t* old = _wgetenv(name)) {
+            m_old = old;
+        }
+        Set(value);
+    }
+    ~ScopedEnvironment() {
+        Set(m_old);
+    }
+
+private:
+    void Set(const std::optional<std::wstring>& value) {
+        _wputenv_s(m_name.c_str(), value ? value->c_str() : L"");
+    }
+    std::wstring m_name;
+    std::optional<std::wstring> m_old;
+#else
+    ScopedEnvironment(const char* name, std::optional<std::string> value) : m_name(name) {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+        }
+        Set(value);
+    }
+    ~ScopedEnvironment() {
+        Set(m_old);
+    }
+
+private:
+    void Set(const std::optional<std::string>& value) {
+        if (value) {
+            setenv(m_name.c_str(), value->c_str(), 1);
+        } else {
+            unsetenv(m_name.c_str());
+        }
+    }
+    std::string m_name;
+    std::optional<std::string> m_old;
+#endif
+};
+
+#ifdef _WIN32
+TEST(DefaultSettingsPathTest, LiesInTheRoamingApplicationDataFolder) {
+    // A user name outside every ANSI code page: "Żółw-配置".
+    const std::wstring appData = L"C:\\Users\\\u017B\u00F3\u0142w-\u914D\u7F6E\\AppData\\Roaming";
+    ScopedEnvironment environment(L"APPDATA", appData);
+    EXPECT_EQ(DefaultSettingsPath(), fs::path(appData) / L"Sorvane" / L"settings.json");
+}
+#else
+TEST(DefaultSettingsPathTest, FollowsTheXdgConfigFolderElseTheHomeFolder) {
+    const struct {
+        std::optional<std::string> xdgConfigHome;
+        fs::path expected;
+    } cases[] = {
+        {"/srv/config", "/srv/config/sorvane/settings.json"},
+        {std::nullopt, "/home/tester/.config/sorvane/settings.json"},
+        {"relative/config", "/home/tester/.config/sorvane/settings.json"},
+    };
+    ScopedEnvironment home("HOME", "/home/tester");
+    for (const auto& c : cases) {
+        ScopedEnvironment xdg("XDG_CONFIG_HOME", c.xdgConfigHome);
+        EXPECT_EQ(DefaultSettingsPath(), c.expected) << c.xdgConfigHome.value_or("(unset)");
+    }
+}
+#endif
+
+} // namespace

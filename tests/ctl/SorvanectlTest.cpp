@@ -1,0 +1,216 @@
+#include "ctl/Sorvanectl.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CtlRun {
+    int exit;
+    std::string out;
+    std::string err;
+};
+
+std::string Drain(std::FILE* file) {
+    std::rewind(file);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        text.append(buffer, n);
+    }
+    std::fclose(file);
+    return text;
+}
+
+void SetFault(const char* fault) {
+#ifdef _WIN32
+    _putenv_s("SORVANE_SIMULATE_FAULT", fault);
+#else
+    setenv("SORVANE_SIMULATE_FAULT", fault, 1);
+#endif
+}
+
+CtlRun Ctl(std::vector<std::string> arguments, const char* fault = "") {
+    SetFault(fault);
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const int exit = RunSorvanectl(arguments, out, err);
+    SetFault("");
+    return {exit, Drain(out), Drain(err)};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> Fields(const std::string& row) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = row.find(',', start)) != std::string::npos;
+         start = comma + 1) {
+        fields.push_back(row.substr(start, comma - start));
+    }
+    fields.push_back(row.substr(start));
+    return fields;
+}
+
+TEST(Sorvanectl, ReadPrintsEverySensorAndSaysItIsSimulated) {
+    const CtlRun run = Ctl({"read", "--simulate"});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    EXPECT_NE(run.err.find("simulated"), std::string::npos);
+    const auto lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 8u) << run.out;
+    const char* labels[] = {
+        "CPU Temp:", "SYS Temp:", "Vcore:", "Vmem:", "+12V:", "Vchipset:", "CPU Fan:", "SYS Fan:"};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].rfind(labels[i], 0), 0u) << lines[i];
+    }
+    EXPECT_TRUE(std::regex_search(lines[2], std::regex(R"(\b1\.\d\d V$)"))) << lines[2];
+    EXPECT_TRUE(std::regex_search(lines[6], std::regex(R"(\b\d+ RPM$)"))) << lines[6];
+}
+
+// The layout of `sensors -j`: chip, adapter, one object per feature, three decimals.
+TEST(Sorvanectl, ReadJsonHasTheSensorsLayout) {
+    const CtlRun run = Ctl({"read", "--json", "--simulate"});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    const auto document = nlohmann::json::parse(run.out);
+    ASSERT_EQ(document.size(), 1u);
+    const auto& chip = document.at("sorvane-isa-0295");
+    EXPECT_EQ(chip.at("Adapter"), "ISA adapter");
+    const std::pair<const char*, const char*> features[] = {
+        {"CPU Temp", "temp1_input"}, {"SYS Temp", "temp2_input"}, {"Vcore", "in0_input"},
+        {"Vmem", "in1_input"},       {"+12V", "in2_input"},       {"Vchipset", "in3_input"},
+        {"CPU Fan", "fan1_input"},   {"SYS Fan", "fan2_input"},
+    };
+    for (const auto& [feature, input] : features) {
+        ASSERT_TRUE(chip.contains(feature)) << feature;
+        EXPECT_TRUE(chip.at(feature).at(input).is_number()) << feature;
+    }
+    EXPECT_EQ(chip.at("CPU Fan").at("fan1_alarm").get<double>(), 0.0);
+    EXPECT_GT(chip.at("Vcore").at("in0_input").get<double>(), 1.0);
+    const std::regex number(R"(: (-?\d+(\.\d+)?))");
+    for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), number);
+         it != std::sregex_iterator(); ++it) {
+        EXPECT_TRUE(std::regex_match((*it)[1].str(), std::regex(R"(-?\d+\.\d{3})"))) << (*it)[1];
+    }
+}
+
+// A board whose chip reads 0xFF everywhere: fans stopped (count 255), reported with alarms.
+TEST(Sorvanectl, ReadJsonReportsStoppedFansWithTheirAlarm) {
+    const CtlRun run = Ctl({"read", "--json", "--simulate"}, "chip-absent");
+    ASSERT_EQ(run.exit, 0) << run.err;
+    const auto chip = nlohmann::json::parse(run.out).at("sorvane-isa-0295");
+    EXPECT_EQ(chip.at("CPU Fan").at("fan1_input"), 0.0);
+    EXPECT_EQ(chip.at("CPU Fan").at("fan1_alarm"), 1.0);
+    EXPECT_EQ(chip.at("SYS Fan").at("fan2_alarm"), 1.0);
+    EXPECT_EQ(chip.at("CPU Temp").at("temp1_input"), 255.0);
+}
+
+TEST(Sorvanectl, ReadCsvPrintsTheLogsHeadersAndOneRow) {
+    const CtlRun run = Ctl({"read", "--csv", "--simulate"});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    const auto lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    const auto ids = Fields(lines[0]);
+    ASSERT_EQ(ids.size(), 9u);
+    EXPECT_EQ(ids[0], "");
+    EXPECT_EQ(ids[1], "/lpc/sorvane/temperature/0");
+    EXPECT_EQ(Fields(lines[1])[0], "Time");
+    const auto row = Fields(lines[2]);
+    ASSERT_EQ(row.size(), 9u);
+    EXPECT_TRUE(std::regex_match(row[0], std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3})")))
+        << row[0];
+}
+
+TEST(Sorvanectl, SetReportsTheChipsetsNewNominalValue) {
+    const CtlRun run = Ctl({"set", "chipset", "+0.03", "--simulate"});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    EXPECT_NE(run.out.find("chipset reads back 1.27 V"), std::string::npos) << run.out;
+}
+
+// Every failure has its exit code and one line on stderr.
+TEST(Sorvanectl, ExitCodesSayWhatHappened) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* fault;
+        int exit;
+        const char* says;
+    } cases[] = {
+        {{"read", "--simulate"}, "port-access-refused", 3, "port access refused"},
+        {{"set", "cpu", "default", "--simulate"}, "port-access-refused", 3, "port access"},
+        {{"read", "--simulate"}, "bus-held", 4, "held by another program"},
+        {{"set", "memory", "+0.03", "--simulate"}, "bus-held", 4, "held by another program"},
+        {{"set", "cpu", "1.540", "--simulate"}, "no-device", 5, "did not answer"},
+        {{"set", "chipset", "default", "--simulate"}, "controller-busy", 5, "did not answer"},
+        {{"set", "cpu", "1.35", "--simulate"}, "", 2, "1.340|1.365|1.390"},
+        {{"set", "memory", "+0.12"}, "", 2, "default|+0.03|+0.06|+0.09"},
+        {{"set", "gpu", "default"}, "", 2, "cpu, memory or chipset"},
+        {{"set", "cpu"}, "", 2, "unexpected arguments"},
+        {{"frobnicate"}, "", 2, "unknown subcommand"},
+        {{}, "", 2, "subcommand is missing"},
+        {{"read", "--json", "--csv"}, "", 2, "at most one"},
+        {{"read", "--verbose"}, "", 2, "unknown option --verbose"},
+        {{"watch", "--interval", "5ms"}, "", 2, "--interval"},
+        {{"watch", "--count", "0"}, "", 2, "--count"},
+        {{"watch", "--count"}, "", 2, "needs a value"},
+    };
+    for (const auto& c : cases) {
+        const CtlRun run = Ctl(c.arguments, c.fault);
+        const std::string what = c.arguments.empty() ? "(none)" : c.arguments[0];
+        EXPECT_EQ(run.exit, c.exit) << what << " " << c.fault << ": " << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << what << ": " << run.err;
+        EXPECT_EQ(run.out, "") << what;
+    }
+}
+
+TEST(Sorvanectl, HelpAndVersionGoToStandardOutput) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--help"}, {"set", "--help"}, {"--version"}}) {
+        const CtlRun run = Ctl(arguments);
+        EXPECT_EQ(run.exit, 0);
+        EXPECT_NE(run.out.find("sorvanectl"), std::string::npos);
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_NE(Ctl({"set", "--help"}).out.find("memory default|+0.03|+0.06|+0.09"),
+              std::string::npos);
+}
+
+TEST(Sorvanectl, WatchCountsTicksAndLogsThem) {
+    const auto folder = std::filesystem::temp_directory_path() / "sorvanectl-watch-test";
+    std::filesystem::remove_all(folder);
+    const CtlRun run = Ctl({"watch", "--simulate", "--count", "2", "--interval", "100ms", "--csv",
+                         "--log", folder.string(), "--config", (folder / "none.json").string()});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    EXPECT_EQ(Lines(run.out).size(), 4u) << run.out;
+    std::vector<std::filesystem::path> logs;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        logs.push_back(entry.path());
+    }
+    ASSERT_EQ(logs.size(), 1u);
+    std::ifstream log(logs[0], std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(log)), {});
+    // The log interval is the settings' (1 s by default): the first tick is logged.
+    const auto lines = Lines(text);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(Fields(lines[2]).size(), 9u);
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace

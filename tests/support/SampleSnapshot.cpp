@@ -1,0 +1,38 @@
+#include "support/SampleSnapshot.h"
+
+MetricsSnapshot SampleSnapshot() {
+    Readings r;
+    r.time = kSampleLastRead;
+    r.cpuTemp = 47;
+    r.systemTemp = 35;
+    r.cpuVolts = 1.456;
+    r.memoryVolts = 2.6;
+    r.v12Volts = 12.096;
+    r.chipsetVolts = 1.237f;
+    r.cpuFan = {FanReading::State::Running, 3924};
+    r.systemFan = {FanReading::State::Stopped, 0};
+
+    MetricsSnapshot s;
+    s.latest = r;
+    for (const SensorInfo& info : g_sensors) {
+        const std::optional<double> value = ValueOf(r, info.sensor);
+        s.statistics[SensorIndex(info.sensor)] = {value, value, value, value};
+    }
+    s.statistics[SensorIndex(Sensor::CpuTemp)] = {47, 45, 49, 46.5};
+    s.alarms = {
+        {{Sensor::CpuTemp, AlarmKind::High}, {{}, 70}, true},
+        {{Sensor::SystemTemp, AlarmKind::High}, {{}, 55}, false},
+        {{Sensor::CpuVolts, AlarmKind::Deviation}, {1.356, 1.556}, false},
+        {{Sensor::MemoryVolts, AlarmKind::Deviation}, {2.5, 2.7}, false},
+        {{Sensor::V12Volts, AlarmKind::High}, {{}, 12.6}, false},
+        {{Sensor::V12Volts, AlarmKind::Low}, {11.4, {}}, false},
+        {{Sensor::CpuFan, AlarmKind::Stopped}, {600, {}}, false},
+        {{Sensor::SystemFan, AlarmKind::Stopped}, {600, {}}, false},
+    };
+    s.ticksRead = 10;
+    s.ticksBusBusy = 3;
+    s.lastRead = kSampleLastRead;
+    s.simulated = true;
+    s.version = "1.1.0";
+    return s;
+}

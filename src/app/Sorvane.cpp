@@ -3,6 +3,7 @@
 #include "framework/MessageMapEntries.h"
 #include "platform/win/NamedMutexBusArbiter.h"
 #include "platform/win/WinIoPortIo.h"
+#include "settings/SettingsFile.h"
 #include "sim/SimulatedBoard.h"
 #include "ui/AboutDlg.h"
 #include "ui/SorvaneDlg.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 CSorvaneApp theApp;
 
@@ -30,10 +32,18 @@ bool SimulationRequested(LPCWSTR commandLine) {
     return requested;
 }
 
-void RunMainDialog(PortIo& io, BusArbiter& arbiter, bool simulated) {
-    CSorvaneDlg dlg(io, arbiter, simulated);
+// The process's exit code when the main dialog cannot be created (no display, say).
+constexpr int kExitNoWindow = 1;
+
+// The dialog's result: -1 when it could not be created. The dialog runs with the shared
+// settings file's settings and tells once what was wrong with the file.
+INT_PTR RunMainDialog(PortIo& io, BusArbiter& arbiter, bool simulated) {
+    SettingsFile settingsFile(DefaultSettingsPath());
+    std::vector<SettingsError> loadErrors = settingsFile.Load();
+    CSorvaneDlg dlg(io, arbiter, simulated, nullptr, settingsFile.Values());
+    dlg.UseSettingsFile(settingsFile, std::move(loadErrors));
     theApp.m_pMainWnd = &dlg;
-    dlg.DoModal();
+    return dlg.DoModal();
 }
 
 } // namespace
@@ -54,14 +64,18 @@ void CSorvaneApp::OnHelp() {
 BOOL CSorvaneApp::InitInstance() {
     AfxEnableControlContainer();
     Enable3dControlsStatic();
+    INT_PTR result;
     if (m_lpCmdLine != nullptr && *m_lpCmdLine != L'\0' && SimulationRequested(m_lpCmdLine)) {
         SimulatedBoard board(GetTickCount(), SimulatedBoard::Clock::Real);
         UnsharedBus bus;
-        RunMainDialog(board, bus, true);
+        result = RunMainDialog(board, bus, true);
     } else {
         WinIoPortIo io;
         NamedMutexBusArbiter arbiter;
-        RunMainDialog(io, arbiter, false);
+        result = RunMainDialog(io, arbiter, false);
+    }
+    if (result == -1) {
+        m_nExitCode = kExitNoWindow;
     }
     return FALSE;
 }

@@ -32,6 +32,41 @@ INT_PTR CDialog::DoModal() {
                            &DialogProc, reinterpret_cast<LPARAM>(this));
 }
 
+BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
+    // Installed with the first modeless dialog and kept; it passes everything on while none
+    // exists.
+    static const HHOOK keysFilter =
+        SetWindowsHookExW(WH_MSGFILTER, &ModelessKeysFilter, nullptr, GetCurrentThreadId());
+    static_cast<void>(keysFilter);
+    m_nIDTemplate = nIDTemplate;
+    m_pParentWnd = pParentWnd;
+    m_bModeless = true;
+    const HWND owner = pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr;
+    return CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(nIDTemplate), owner,
+                              &DialogProc, reinterpret_cast<LPARAM>(this)) != nullptr;
+}
+
+// A dialog's modal loop offers every message to the thread's message filters before its own
+// dialog keys; a key meant for a modeless dialog is handled there as that dialog's.
+LRESULT CALLBACK CDialog::ModelessKeysFilter(int code, WPARAM wParam, LPARAM lParam) {
+    static bool handling = false; // IsDialogMessage asks the filters again
+    auto* msg = reinterpret_cast<MSG*>(lParam);
+    if (code == MSGF_DIALOGBOX && !handling && msg->message >= WM_KEYFIRST &&
+        msg->message <= WM_KEYLAST) {
+        const HWND root = ::GetAncestor(msg->hwnd, GA_ROOT);
+        const auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(root));
+        if (dialog != nullptr && dialog->m_bModeless) {
+            handling = true;
+            const BOOL handled = ::IsDialogMessageW(root, msg);
+            handling = false;
+            if (handled) {
+                return TRUE;
+            }
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     // Every later message reaches the dialog through its subclassed window procedure.
     if (message != WM_INITDIALOG) {

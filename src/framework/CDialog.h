@@ -2,7 +2,7 @@
 
 #include "framework/CWnd.h"
 
-// A modal dialog built from a dialog template resource.
+// A dialog built from a dialog template resource: modal (DoModal) or modeless (Create).
 class CDialog : public CWnd {
 public:
     explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr)
@@ -10,6 +10,10 @@ public:
 
     // Runs the dialog until EndDialog; returns its end code, or -1 when it could not be created.
     virtual INT_PTR DoModal();
+    // Creates the dialog as a modeless window owned by `pParentWnd`, which ends with
+    // DestroyWindow; FALSE when it could not be created. The modal loops it runs beside hand it
+    // its dialog keys (Tab, Enter, Escape, the arrows).
+    BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
     void EndDialog(int nResult);
 
     // Pushes the members into the controls. TRUE lets the dialog manager set the focus.
@@ -30,9 +34,12 @@ protected:
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // Gives a modeless dialog the dialog keys meant for it while another dialog's loop runs.
+    static LRESULT CALLBACK ModelessKeysFilter(int code, WPARAM wParam, LPARAM lParam);
     // Centres the new window, then runs OnInitDialog.
     BOOL HandleInitDialog();
 
     UINT m_nIDTemplate;
     CWnd* m_pParentWnd;
+    bool m_bModeless = false;
 };

@@ -62,7 +62,7 @@ int AfxWinMain(HINSTANCE, HINSTANCE, LPWSTR lpCmdLine, int) {
     CWinApp* app = AfxGetApp();
     app->m_lpCmdLine = lpCmdLine;
     if (!app->InitInstance()) {
-        return 0;
+        return app->ExitInstance();
     }
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

@@ -15,6 +15,8 @@ public:
 
     // Starts the application; TRUE runs a message loop afterwards, FALSE ends the program.
     virtual BOOL InitInstance() { return TRUE; }
+    // Ends an application whose InitInstance returned FALSE; the process's exit code.
+    virtual int ExitInstance() { return m_nExitCode; }
     // The shared icon resource `id` at the system's standard icon size.
     HICON LoadIcon(UINT id) const;
     // Three-dimensional control drawing is the platform's own; there is nothing to turn on.
@@ -24,6 +26,8 @@ public:
     // Shown as the caption of message boxes: string 0xE000, else the executable's name.
     CString m_pszAppName;
     LPWSTR m_lpCmdLine = nullptr;
+    // What ExitInstance returns: 0 unless start-up failed.
+    int m_nExitCode = 0;
 
 protected:
     const MessageMap* GetMessageMap() const override { return GetThisMessageMap(); }

@@ -131,6 +131,10 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
     return ::ShowWindow(m_hWnd, nCmdShow);
 }
 
+BOOL CWnd::DestroyWindow() {
+    return ::DestroyWindow(m_hWnd);
+}
+
 BOOL CWnd::IsIconic() const {
     return ::IsIconic(m_hWnd);
 }

@@ -30,6 +30,7 @@ public:
     BOOL KillTimer(UINT_PTR nIDEvent);
     HICON SetIcon(HICON hIcon, BOOL bBigIcon);
     BOOL ShowWindow(int nCmdShow);
+    BOOL DestroyWindow();
     BOOL IsIconic() const;
     CMenu* GetSystemMenu(BOOL bRevert) const;
     CMenu* GetMenu() const;

@@ -49,6 +49,13 @@ LRESULT MessageThunk(CCmdTarget& target, [[maybe_unused]] UINT message,
         return AsResult((self.*Handler)(reinterpret_cast<HDC>(wParam),
                                         reinterpret_cast<HWND>(lParam),
                                         message - WM_CTLCOLORMSGBOX));
+    } else if constexpr (Message == WM_SIZE) {
+        (self.*Handler)(static_cast<UINT>(wParam), static_cast<int>(LOWORD(lParam)),
+                        static_cast<int>(HIWORD(lParam)));
+        return 0;
+    } else if constexpr (Message == WM_GETMINMAXINFO) {
+        (self.*Handler)(reinterpret_cast<MINMAXINFO*>(lParam));
+        return 0;
     } else if constexpr (Message == WM_HELP) {
         return AsResult((self.*Handler)(reinterpret_cast<HELPINFO*>(lParam)));
     } else if constexpr (std::is_void_v<decltype((self.*Handler)())>) {

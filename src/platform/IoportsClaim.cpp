@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <regex>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -76,10 +75,6 @@ const IoportsEntry* InnermostClaim(const std::vector<IoportsEntry>& entries,
     return innermost;
 }
 
-void WriteRange(std::ostream& out, const PortRange& range) {
-    out << "0x" << range.first << "-0x" << range.last;
-}
-
 } // namespace
 
 std::optional<IoportsClaim> FindClaim(std::string_view procIoports,
@@ -94,11 +89,7 @@ std::optional<IoportsClaim> FindClaim(std::string_view procIoports,
 }
 
 std::string DescribeClaim(const IoportsClaim& claim) {
-    std::ostringstream text;
-    text << std::hex << "ports ";
-    WriteRange(text, claim.requested);
-    text << " are held by the kernel driver \"" << claim.owner << "\" (";
-    WriteRange(text, claim.claimed);
-    text << " in " << kProcIoportsPath << "); unload it first";
-    return text.str();
+    return "ports " + HexText(claim.requested) + " are held by the kernel driver \"" + claim.owner +
+           "\" (" + HexText(claim.claimed) + " in " + std::string(kProcIoportsPath) +
+           "); unload it first";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // An inclusive range of I/O ports, the way the kernel lists them.
 struct PortRange {
@@ -14,3 +15,6 @@ struct PortRange {
     }
     bool operator==(const PortRange&) const = default;
 };
+
+// "0x295-0x296".
+std::string HexText(const PortRange& range);

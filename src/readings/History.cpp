@@ -22,12 +22,14 @@ using Summaries = std::array<RunningSummary, kSensorCount>;
 struct Quantum {
     double lowest;
     double step;
+    double stepsPerUnit;
 };
 
-constexpr double kMaxCode = std::numeric_limits<std::uint16_t>::max();
+using Steps = std::uint16_t;
+constexpr double kMostSteps = std::numeric_limits<Steps>::max();
 
 constexpr Quantum AroundZero(double step) {
-    return {-(kMaxCode + 1) / 2 * step, step};
+    return {-(kMostSteps + 1) / 2 * step, step, 1 / step};
 }
 
 Quantum QuantumOf(SensorType type) {
@@ -39,7 +41,7 @@ Quantum QuantumOf(SensorType type) {
     case SensorType::Fan:
         break;
     }
-    return {0, 1};
+    return {0, 1, 1};
 }
 
 const std::array<Quantum, kSensorCount>& Quanta() {
@@ -53,13 +55,19 @@ const std::array<Quantum, kSensorCount>& Quanta() {
     return quanta;
 }
 
-std::uint16_t Encode(double value, const Quantum& quantum) {
-    const double code = std::round((value - quantum.lowest) / quantum.step);
-    return static_cast<std::uint16_t>(std::clamp(code, 0.0, kMaxCode));
+Steps Encode(double value, const Quantum& quantum) {
+    const double steps =
+        std::clamp((value - quantum.lowest) * quantum.stepsPerUnit, 0.0, kMostSteps);
+    return static_cast<Steps>(steps + 0.5); // rounded to the nearest step
 }
 
-double Decode(std::uint16_t code, const Quantum& quantum) {
-    return quantum.lowest + code * quantum.step;
+double Decode(double steps, const Quantum& quantum) {
+    return quantum.lowest + steps * quantum.step;
+}
+
+// A ring's slot `position` slots past its start, for a position less than twice its size.
+std::size_t Wrapped(std::size_t position, std::size_t size) {
+    return position < size ? position : position - size;
 }
 
 std::int64_t BucketOf(TimeMs time) {
@@ -87,28 +95,123 @@ struct ColumnGrid {
 };
 
 // Puts `itemCount` items, ordered by start and each `extent` long, into every column they
-// overlap. `start(i)` is item i's start; `merge(i, summaries)` adds item i to a column's summaries.
-template <typename Start, typename Merge>
-void FillColumns(std::size_t itemCount, TimeMs extent, Start start, Merge merge,
-                 const ColumnGrid& grid, HistoryQueryResult& result) {
+// overlap. `column` gives item i's start (`Start(i)`), gathers items (`Clear()`, `Add(i)`) and
+// gives a sensor's value of what it gathered (`Value(sensor)`).
+template <typename Column>
+void FillColumns(std::size_t itemCount, TimeMs extent, Column& column, const ColumnGrid& grid,
+                 HistoryQueryResult& result) {
     std::size_t first = 0;
-    for (int column = 0; column < grid.count; ++column) {
-        const std::int64_t columnStart = grid.ScaledStart(column);
-        const std::int64_t columnEnd = grid.ScaledStart(column + 1);
-        while (first < itemCount && grid.Scaled(start(first) + extent) <= columnStart) {
+    for (int index = 0; index < grid.count; ++index) {
+        const std::int64_t columnStart = grid.ScaledStart(index);
+        const std::int64_t columnEnd = grid.ScaledStart(index + 1);
+        while (first < itemCount && grid.Scaled(column.Start(first) + extent) <= columnStart) {
             ++first;
         }
-        Summaries summaries;
-        for (std::size_t i = first; i < itemCount && grid.Scaled(start(i)) < columnEnd; ++i) {
-            merge(i, summaries);
+        column.Clear();
+        for (std::size_t i = first; i < itemCount && grid.Scaled(column.Start(i)) < columnEnd;
+             ++i) {
+            column.Add(i);
         }
         for (int sensor = 0; sensor < kSensorCount; ++sensor) {
-            result.columns[sensor][column] = ToColumnValue(summaries[sensor]);
+            result.columns[sensor][index] = column.Value(sensor);
         }
     }
 }
 
 } // namespace
+
+class History::TickColumn {
+public:
+    TickColumn(const History& history, std::size_t first) : history_(history), first_(first) {}
+
+    TimeMs Start(std::size_t i) const { return history_.TickAt(first_ + i).time; }
+
+    void Clear() { summaries_ = {}; }
+
+    void Add(std::size_t i) {
+        const Tick& tick = history_.TickAt(first_ + i);
+        for (int sensor = 0; sensor < kSensorCount; ++sensor) {
+            if (!std::isnan(tick.values[sensor])) {
+                summaries_[sensor].Add(tick.values[sensor]);
+            }
+        }
+    }
+
+    ColumnValue Value(int sensor) const { return ToColumnValue(summaries_[sensor]); }
+
+private:
+    const History& history_;
+    std::size_t first_;
+    Summaries summaries_;
+};
+
+// Stored buckets are combined in steps, decoded once per column; the open bucket is exact.
+class History::BucketColumn {
+public:
+    BucketColumn(const History& history, std::int64_t first)
+        : history_(history), first_(first), firstSlot_(BucketSlot(first)) {}
+
+    TimeMs Start(std::size_t i) const { return Number(i) * kBucketMs; }
+
+    void Clear() {
+        stored_ = {};
+        hasOpen_ = false;
+    }
+
+    void Add(std::size_t i) {
+        const std::int64_t number = Number(i);
+        if (number == history_.openBucket_) {
+            hasOpen_ = true;
+            return;
+        }
+        const Bucket& bucket = history_.buckets_[Wrapped(firstSlot_ + i, history_.buckets_.size())];
+        for (int sensor = 0; sensor < kSensorCount; ++sensor) {
+            if (bucket.count[sensor] != 0) {
+                stored_[sensor].Add(bucket, sensor);
+            }
+        }
+    }
+
+    ColumnValue Value(int sensor) const {
+        RunningSummary summary;
+        const StoredSteps& stored = stored_[sensor];
+        if (stored.count != 0) {
+            const Quantum& quantum = Quanta()[sensor];
+            const double meanSteps =
+                static_cast<double>(stored.weightedMeanSum) / static_cast<double>(stored.count);
+            summary.Merge(Decode(stored.min, quantum), Decode(stored.max, quantum),
+                          Decode(meanSteps, quantum), stored.count);
+        }
+        const RunningSummary& open = history_.open_[sensor];
+        if (hasOpen_ && !open.Empty()) {
+            summary.Merge(open.Min(), open.Max(), open.Mean(), open.Count());
+        }
+        return ToColumnValue(summary);
+    }
+
+private:
+    struct StoredSteps {
+        Steps min = std::numeric_limits<Steps>::max();
+        Steps max = 0;
+        std::int64_t weightedMeanSum = 0;
+        std::int64_t count = 0;
+
+        void Add(const Bucket& bucket, int sensor) {
+            min = std::min(min, bucket.min[sensor]);
+            max = std::max(max, bucket.max[sensor]);
+            weightedMeanSum += std::int64_t{bucket.mean[sensor]} * bucket.count[sensor];
+            count += bucket.count[sensor];
+        }
+    };
+
+    std::int64_t Number(std::size_t i) const { return first_ + static_cast<std::int64_t>(i); }
+
+    const History& history_;
+    std::int64_t first_;
+    std::size_t firstSlot_;
+    std::array<StoredSteps, kSensorCount> stored_;
+    bool hasOpen_ = false;
+};
 
 History::History(TimeMs tickInterval)
     : tickInterval_(tickInterval), ticks_(kTickCapacity),
@@ -161,7 +264,7 @@ std::size_t History::MemoryBytes() const {
 }
 
 const History::Tick& History::TickAt(std::size_t index) const {
-    return ticks_[(oldestTick_ + index) % ticks_.size()];
+    return ticks_[Wrapped(oldestTick_ + index, ticks_.size())];
 }
 
 std::size_t History::FirstTickFrom(TimeMs time) const {
@@ -172,19 +275,19 @@ std::size_t History::FirstTickFrom(TimeMs time) const {
 void History::PushTick(const Tick& tick) {
     if (tickCount_ == ticks_.size()) {
         ticksCoverFrom_ = TickAt(0).time + tickInterval_;
-        oldestTick_ = (oldestTick_ + 1) % ticks_.size();
+        oldestTick_ = Wrapped(oldestTick_ + 1, ticks_.size());
         --tickCount_;
     }
-    ticks_[(oldestTick_ + tickCount_) % ticks_.size()] = tick;
+    ticks_[Wrapped(oldestTick_ + tickCount_, ticks_.size())] = tick;
     ++tickCount_;
 }
 
-History::Bucket& History::BucketAt(std::int64_t number) {
-    return buckets_[((number % kBucketCount) + kBucketCount) % kBucketCount];
+std::size_t History::BucketSlot(std::int64_t number) {
+    return static_cast<std::size_t>(((number % kBucketCount) + kBucketCount) % kBucketCount);
 }
 
-const History::Bucket& History::BucketAt(std::int64_t number) const {
-    return buckets_[((number % kBucketCount) + kBucketCount) % kBucketCount];
+History::Bucket& History::BucketAt(std::int64_t number) {
+    return buckets_[BucketSlot(number)];
 }
 
 void History::ClearBuckets(std::int64_t first, std::int64_t last) {
@@ -194,19 +297,27 @@ void History::ClearBuckets(std::int64_t first, std::int64_t last) {
 }
 
 void History::OpenBucket(std::int64_t number) {
+    StoreOpenBucket();
     ClearBuckets(openBucket_ + 1, number);
     openBucket_ = number;
     open_ = {};
 }
 
 void History::AddToOpenBucket(const Tick& tick) {
+    for (int sensor = 0; sensor < kSensorCount; ++sensor) {
+        if (!std::isnan(tick.values[sensor])) {
+            open_[sensor].Add(tick.values[sensor]);
+        }
+    }
+}
+
+void History::StoreOpenBucket() {
     Bucket& bucket = BucketAt(openBucket_);
     for (int sensor = 0; sensor < kSensorCount; ++sensor) {
-        if (std::isnan(tick.values[sensor])) {
+        const RunningSummary& summary = open_[sensor];
+        if (summary.Empty()) {
             continue;
         }
-        RunningSummary& summary = open_[sensor];
-        summary.Add(tick.values[sensor]);
         const Quantum& quantum = Quanta()[sensor];
         bucket.min[sensor] = Encode(summary.Min(), quantum);
         bucket.mean[sensor] = Encode(summary.Mean(), quantum);
@@ -232,19 +343,11 @@ void History::RewindTo(TimeMs time) {
 }
 
 void History::QueryTicks(TimeMs from, TimeMs to, int columns, HistoryQueryResult& result) const {
-    // The first tick whose interval reaches into the range.
+    // From the first tick whose interval reaches into the range.
     const std::size_t first = FirstTickFrom(from - tickInterval_ + 1);
-    FillColumns(
-        tickCount_ - first, tickInterval_, [&](std::size_t i) { return TickAt(first + i).time; },
-        [&](std::size_t i, Summaries& summaries) {
-            const Tick& tick = TickAt(first + i);
-            for (int sensor = 0; sensor < kSensorCount; ++sensor) {
-                if (!std::isnan(tick.values[sensor])) {
-                    summaries[sensor].Add(tick.values[sensor]);
-                }
-            }
-        },
-        ColumnGrid{from, to - from, columns}, result);
+    TickColumn column(*this, first);
+    FillColumns(tickCount_ - first, tickInterval_, column, ColumnGrid{from, to - from, columns},
+                result);
 }
 
 void History::QueryBuckets(TimeMs from, TimeMs to, int columns, HistoryQueryResult& result) const {
@@ -253,20 +356,7 @@ void History::QueryBuckets(TimeMs from, TimeMs to, int columns, HistoryQueryResu
     if (last < first) {
         return;
     }
-    FillColumns(
-        static_cast<std::size_t>(last - first + 1), kBucketMs,
-        [&](std::size_t i) { return (first + static_cast<std::int64_t>(i)) * kBucketMs; },
-        [&](std::size_t i, Summaries& summaries) {
-            const Bucket& bucket = BucketAt(first + static_cast<std::int64_t>(i));
-            for (int sensor = 0; sensor < kSensorCount; ++sensor) {
-                if (bucket.count[sensor] == 0) {
-                    continue;
-                }
-                const Quantum& quantum = Quanta()[sensor];
-                summaries[sensor].Merge(Decode(bucket.min[sensor], quantum),
-                                        Decode(bucket.max[sensor], quantum),
-                                        Decode(bucket.mean[sensor], quantum), bucket.count[sensor]);
-            }
-        },
-        ColumnGrid{from, to - from, columns}, result);
+    BucketColumn column(*this, first);
+    FillColumns(static_cast<std::size_t>(last - first + 1), kBucketMs, column,
+                ColumnGrid{from, to - from, columns}, result);
 }

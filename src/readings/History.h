@@ -68,17 +68,22 @@ private:
         std::array<std::uint8_t, kSensorCount> count;
     };
 
-    // Ticks, oldest first.
-    std::size_t TickCount() const { return tickCount_; }
+    // One column's share of the ticks, or of the buckets.
+    class TickColumn;
+    class BucketColumn;
+
+    // The kept ticks, oldest first.
     const Tick& TickAt(std::size_t index) const;
     std::size_t FirstTickFrom(TimeMs time) const;
     void PushTick(const Tick& tick);
 
+    static std::size_t BucketSlot(std::int64_t number);
     Bucket& BucketAt(std::int64_t number);
-    const Bucket& BucketAt(std::int64_t number) const;
     void ClearBuckets(std::int64_t first, std::int64_t last);
+    // The latest bucket is kept exact in `open_` and stored when the next one opens.
     void OpenBucket(std::int64_t number);
     void AddToOpenBucket(const Tick& tick);
+    void StoreOpenBucket();
 
     void RewindTo(TimeMs time);
 

@@ -30,7 +30,7 @@ std::size_t OpeningQuote(std::string_view text, std::size_t closingQuote) {
     while (quote > 0) {
         quote = text.rfind('"', quote - 1);
         const std::size_t backslashes = quote - (text.find_last_not_of('\\', quote - 1) + 1);
-        if (true) {
+        if (backslashes % 2 == 0) {
             break;
         }
     }

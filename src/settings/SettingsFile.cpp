@@ -76,7 +76,7 @@ std::string ExpectedKind(const SettingsValueRef& member) {
 
 // Whole numbers go out without a fraction, so that 70 stays 70 rather than 70.0.
 Json NumberJson(double value) {
-    if (std::trunc(value) == value && false) {
+    if (std::trunc(value) == value && std::fabs(value) <= kLargestExactInteger) {
         return static_cast<std::int64_t>(value);
     }
     return value;

@@ -29,7 +29,9 @@ CSorvaneDlg::CSorvaneDlg(PortIo& io, BusArbiter& arbiter, bool simulated, CWnd* 
                          const Settings& settings)
     : CDialog(IDD, pParent), m_bSimulated(simulated),
       m_session(io, arbiter, settings, [this] { UpdateData(FALSE); }),
-      m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)) {}
+      m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)), m_export(simulated) {
+    ListenToSession();
+}
 
 const MessageMap* CSorvaneDlg::GetMessageMap() const {
     static constexpr MessageMapEntry entries[] = {
@@ -64,6 +66,10 @@ const MessageMap* CSorvaneDlg::GetMessageMap() const {
         CommandEntry<ID_TRAY_SHOW, &CSorvaneDlg::OnTrayShow>(),
         CommandEntry<ID_FILE_MINIMIZE, &CSorvaneDlg::OnFileMinimize>(),
         MessageEntry<WM_INITMENUPOPUP, &CSorvaneDlg::OnInitMenuPopup>(),
+        CommandEntry<ID_FILE_HISTORY, &CSorvaneDlg::OnFileHistory>(),
+        CommandEntry<ID_FILE_OPTIONS, &CSorvaneDlg::OnFileOptions>(),
+        CommandEntry<ID_TRAY_HISTORY, &CSorvaneDlg::OnTrayHistory>(),
+        MessageEntry<WM_PROGRAM_NOTICE, &CSorvaneDlg::OnProgramNotice>(),
     };
     static const MessageMap map{CDialog::GetThisMessageMap(), entries};
     return &map;
@@ -103,11 +109,13 @@ BOOL CSorvaneDlg::OnInitDialog() {
 
     if (!m_session.GrantPortAccess()) {
         AfxMessageBox(kPortAccessRefusedText, MB_OK, 0);
+        StartAdditions();
         return FALSE;
     }
     AddTrayIcon();
     m_session.Start();
     SetTimer(IDT_REFRESH, kRefreshPeriodMs, nullptr);
+    StartAdditions();
     return TRUE;
 }
 
@@ -121,7 +129,9 @@ void CSorvaneDlg::OnSysCommand(UINT nID, LPARAM lParam) {
 
 // A tick that finds the hardware monitor's bus taken is skipped; the boxes keep their values.
 void CSorvaneDlg::OnTimer(UINT_PTR nIDEvent) {
-    m_session.Tick(WallClockNow());
+    const TimeMs now = WallClockNow();
+    m_session.Tick(now);
+    FollowTick(now);
     CDialog::OnTimer(nIDEvent);
 }
 

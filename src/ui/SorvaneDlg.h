@@ -6,9 +6,23 @@
 #include "res/resource.h"
 #include "session/MonitoringSession.h"
 #include "settings/Settings.h"
+#include "settings/SettingsFile.h"
+#include "ui/AlarmNotices.h"
+#include "ui/HistoryDlg.h"
+#include "ui/ProgramExport.h"
 #include "ui/TrayIcon.h"
 
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
 class PortIo;
+
+// The main dialog's own message: messages to the user wait for it, so that none is shown in the
+// middle of a tick.
+inline constexpr UINT WM_PROGRAM_NOTICE = WM_APP + 0x40;
 
 // The main dialog: the eight reading boxes under the menu bar. Its monitoring session owns the
 // board's hardware state and reaches the ports only through the injected port space, sharing the
@@ -21,6 +35,17 @@ public:
                 const Settings& settings = Settings{});
 
     const SensorPanel& Panel() const { return m_session.Panel(); }
+
+    // The settings file that the options window saves to and the history window keeps its place
+    // in, and what its load found wrong, told once when the window opens. Without one, options
+    // hold for this run only.
+    void UseSettingsFile(SettingsFile& file, std::vector<SettingsError> loadErrors);
+
+    const MonitoringSession& Session() const { return m_session; }
+    // The history window while it is open, else null.
+    CHistoryDlg* HistoryWindow() const;
+    // The port the program's metrics server listens on; 0 when it does not.
+    std::uint16_t ExportPort() const { return m_export.Port(); }
 
 protected:
     const MessageMap* GetMessageMap() const override;
@@ -59,6 +84,13 @@ protected:
     void OnTrayShow();
     void OnFileMinimize();
     void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+    void OnFileHistory();
+    void OnFileOptions();
+    void OnTrayHistory();
+    void OnProgramNotice();
+
+    // Hands a record to the shell's notification area.
+    virtual BOOL SendToShell(DWORD message, NOTIFYICONDATAW& record);
 
 private:
     void AddTrayIcon();
@@ -70,10 +102,35 @@ private:
     // Makes the setting of voltage menu item `id`, telling the user when it cannot be made.
     void RunVoltage(UINT id);
 
+    // What the program adds beside the dialog, once it stands: the export while running, and
+    // the settings file's errors told.
+    void StartAdditions();
+    void StartExport();
+    // Ends them as the window goes: the export's server stops at once.
+    void StopAdditions();
+    // What follows each tick at `now`: the export and the history window.
+    void FollowTick(TimeMs now);
+    void OpenHistoryWindow();
+    void ApplySettings(const Settings& settings);
+    void ListenToSession();
+    void OnAlarm(const AlarmEvent& event);
+    void OnGuard(const GuardEvent& event);
+    // A balloon over the tray icon, or without one the main window flashing in the taskbar.
+    void ShowNotice(const Notice& notice);
+    // A message box, shown once the tick in hand is done.
+    void TellLater(std::string text);
+
     const bool m_bSimulated;
     MonitoringSession m_session;
     HICON m_hIcon;
     TrayIcon m_trayIcon;
     // The window size the window region was last set for.
     SIZE m_regionSize{};
+
+    SettingsFile* m_settingsFile = nullptr;
+    std::vector<SettingsError> m_settingsErrors;
+    std::unique_ptr<CHistoryDlg> m_history;
+    ProgramExport m_export;
+    std::deque<std::string> m_untold; // messages waiting for WM_PROGRAM_NOTICE
+    bool m_telling = false;           // a message box of the queue is open
 };

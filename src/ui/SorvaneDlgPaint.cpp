@@ -26,6 +26,9 @@ void CSorvaneDlg::OnPaint() {
     }
 
     if (IsIconic()) {
+        // The first context has validated the window, and a region set again would have made it
+        // invalid once more; without that the icon's context would have nothing to paint in.
+        ::InvalidateRect(m_hWnd, nullptr, TRUE);
         CPaintDC iconDc(this);
         SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(iconDc.m_hDC), 0);
         const int cxIcon = ::GetSystemMetrics(SM_CXICON);

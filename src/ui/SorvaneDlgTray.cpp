@@ -55,6 +55,7 @@ void CSorvaneDlg::HideMainWindow() {
 void CSorvaneDlg::OnDestroy() {
     CDialog::OnDestroy();
     m_trayIcon.Remove();
+    StopAdditions();
 }
 
 void CSorvaneDlg::OnTrayShow() {

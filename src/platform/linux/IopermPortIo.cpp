@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -47,13 +46,11 @@ void WritePort(std::uint16_t, int) {}
 #endif
 
 std::string PermissionText(const PortRange& range, int error) {
-    std::ostringstream text;
-    text << std::hex << "ioperm refused ports 0x" << range.first << "-0x" << range.last << ": "
-         << std::strerror(error);
+    std::string text = "ioperm refused ports " + HexText(range) + ": " + std::strerror(error);
     if (error == EPERM) {
-        text << " (run as root or with CAP_SYS_RAWIO; kernel lockdown refuses everyone)";
+        text += " (run as root or with CAP_SYS_RAWIO; kernel lockdown refuses everyone)";
     }
-    return text.str();
+    return text;
 }
 
 } // namespace

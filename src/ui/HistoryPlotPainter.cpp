@@ -1,0 +1,378 @@
+#include "ui/HistoryPlotPainter.h"
+
+#include "framework/Gbk.h"
+#include "ui/PlotAxis.h"
+#include "ui/SensorTexts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::array<COLORREF, kSensorCount> kSensorColours = {
+    RGB(214, 39, 40),   // CPU temperature
+    RGB(255, 127, 14),  // system temperature
+    RGB(31, 119, 180),  // CPU voltage
+    RGB(44, 160, 44),   // memory voltage
+    RGB(148, 103, 189), // +12 V
+    RGB(23, 190, 207),  // chipset voltage
+    RGB(227, 119, 194), // CPU fan
+    RGB(140, 86, 75),   // system fan
+};
+// How far a band's colour goes from the line's colour towards white, in 1/256.
+constexpr int kBandLightening = 160;
+constexpr COLORREF kBackground = RGB(255, 255, 255);
+constexpr COLORREF kFrameColour = RGB(128, 128, 128);
+constexpr COLORREF kGridColour = RGB(225, 225, 225);
+constexpr COLORREF kMarkerColour = RGB(0, 0, 0);
+constexpr COLORREF kTextColour = RGB(0, 0, 0);
+constexpr int kLineWidth = 2;
+
+constexpr int kPadding = 4;       // around the plots and between a label and its axis
+constexpr int kPlotGap = 6;       // between two plots
+constexpr int kSwatchLength = 14; // a legend entry's line
+constexpr int kMaxValueSteps = 5;
+constexpr std::wstring_view kLeftAxisWidest = L"00000";
+constexpr std::wstring_view kRightAxisWidest = L"00.00";
+constexpr const char* kRightAxisNote = "（右轴）";
+constexpr const char* kSettingMark = "调压";
+
+struct Axis {
+    std::vector<Sensor> sensors;
+    double minSpan; // the least span shown, so that a steady reading is not blown up
+};
+
+} // namespace
+
+struct HistoryPlotPainter::Plot {
+    std::wstring title;
+    Axis left;
+    std::optional<Axis> right;
+};
+
+namespace {
+
+const std::array<HistoryPlotPainter::Plot, 3>& Plots() {
+    static const std::array<HistoryPlotPainter::Plot, 3> plots = {{
+        {WideFromGbk("温度 (℃)"), {{Sensor::CpuTemp, Sensor::SystemTemp}, 10}, std::nullopt},
+        {WideFromGbk("电压 (V)"),
+         {{Sensor::CpuVolts, Sensor::MemoryVolts, Sensor::ChipsetVolts}, 0.2},
+         Axis{{Sensor::V12Volts}, 0.5}},
+        {WideFromGbk("风扇转速 (转/min)"),
+         {{Sensor::CpuFan, Sensor::SystemFan}, 500},
+         std::nullopt},
+    }};
+    return plots;
+}
+
+COLORREF Lightened(COLORREF colour) {
+    const auto towardsWhite = [](int channel) {
+        return channel + (255 - channel) * kBandLightening / 256;
+    };
+    return RGB(towardsWhite(GetRValue(colour)), towardsWhite(GetGValue(colour)),
+               towardsWhite(GetBValue(colour)));
+}
+
+int TextWidth(HDC dc, std::wstring_view text) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return size.cx;
+}
+
+void PutText(HDC dc, int x, int y, std::wstring_view text) {
+    TextOutW(dc, x, y, text.c_str(), static_cast<int>(text.size()));
+}
+
+// Decimals that tell grid lines `step` apart.
+int DecimalsFor(double step) {
+    return std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
+}
+
+// A short number as text, kept on the stack.
+struct Label {
+    wchar_t text[32];
+    int length;
+
+    operator std::wstring_view() const { return {text, static_cast<std::size_t>(length)}; }
+};
+
+Label AxisLabel(double value, double step) {
+    Label label{};
+    label.length =
+        std::swprintf(label.text, std::size(label.text), L"%.*f", DecimalsFor(step), value);
+    return label;
+}
+
+Label ClockLabel(TimeMs time) {
+    Label label{};
+    if (const auto text = LocalClockText(time)) {
+        label.length = static_cast<int>(std::min(text->size(), std::size(label.text)));
+        std::copy_n(text->begin(), label.length, label.text);
+    }
+    return label;
+}
+
+// Maps values of an axis to the rows of a data area.
+class ValueScale {
+public:
+    ValueScale(const AxisRange& range, const RECT& area) : m_range(range), m_area(area) {}
+
+    int Row(double value) const {
+        const double fraction = (value - m_range.low) / (m_range.high - m_range.low);
+        return m_area.bottom - 1 -
+               static_cast<int>(std::lround(fraction * (m_area.bottom - m_area.top - 1)));
+    }
+    const AxisRange& Range() const { return m_range; }
+
+private:
+    AxisRange m_range;
+    RECT m_area;
+};
+
+int ColumnOf(TimeMs time, const PlotScene& scene, const RECT& area) {
+    return area.left + static_cast<int>((time - scene.from) * (area.right - area.left) /
+                                        (scene.to - scene.from));
+}
+
+// The range of every value of the axis's sensors and of their active alarms' limits.
+AxisRange RangeOf(const Axis& axis, const PlotScene& scene) {
+    double low = HUGE_VAL;
+    double high = -HUGE_VAL;
+    const auto take = [&](double value) {
+        low = std::min(low, value);
+        high = std::max(high, value);
+    };
+    for (const Sensor sensor : axis.sensors) {
+        for (const ColumnValue& column : scene.columns.Of(sensor)) {
+            if (column.present) {
+                take(column.min);
+                take(column.max);
+            }
+        }
+        for (const AlarmStatus& alarm : scene.alarms) {
+            if (alarm.active && alarm.id.sensor == sensor) {
+                for (const auto& limit : {alarm.limits.below, alarm.limits.above}) {
+                    if (limit) {
+                        take(*limit);
+                    }
+                }
+            }
+        }
+    }
+    if (low > high) {
+        low = high = 0;
+    }
+    return NiceAxis(low, high, axis.minSpan, kMaxValueSteps);
+}
+
+void DrawSeries(HDC dc, Sensor sensor, const PlotScene& scene, const ValueScale& scale,
+                const RECT& area, HPEN bandPen, HPEN linePen) {
+    const std::vector<ColumnValue>& columns = scene.columns.Of(sensor);
+    SelectObject(dc, bandPen);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].present) {
+            const int x = area.left + static_cast<int>(i);
+            MoveToEx(dc, x, scale.Row(columns[i].max), nullptr);
+            LineTo(dc, x, scale.Row(columns[i].min) + 1);
+        }
+    }
+    SelectObject(dc, linePen);
+    bool drawing = false;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (!columns[i].present) {
+            drawing = false;
+            continue;
+        }
+        const int x = area.left + static_cast<int>(i);
+        const int y = scale.Row(columns[i].avg);
+        if (drawing) {
+            LineTo(dc, x, y);
+        } else {
+            MoveToEx(dc, x, y, nullptr);
+            LineTo(dc, x + 1, y);
+        }
+        drawing = true;
+    }
+}
+
+void DrawLimits(HDC dc, Sensor sensor, const PlotScene& scene, const ValueScale& scale,
+                const RECT& area, HPEN limitPen) {
+    SelectObject(dc, limitPen);
+    for (const AlarmStatus& alarm : scene.alarms) {
+        if (!alarm.active || alarm.id.sensor != sensor) {
+            continue;
+        }
+        for (const auto& limit : {alarm.limits.below, alarm.limits.above}) {
+            if (limit) {
+                const int y = scale.Row(*limit);
+                MoveToEx(dc, area.left, y, nullptr);
+                LineTo(dc, area.right, y);
+            }
+        }
+    }
+}
+
+void DrawValueGrid(HDC dc, const ValueScale& scale, const RECT& area, int labelX, bool alignRight,
+                   int lineHeight, HPEN gridPen) {
+    const AxisRange& range = scale.Range();
+    const int lines = static_cast<int>(std::lround((range.high - range.low) / range.step));
+    for (int i = 0; i <= lines; ++i) {
+        const double value = range.low + i * range.step;
+        const int y = scale.Row(value);
+        if (gridPen != nullptr) {
+            SelectObject(dc, gridPen);
+            MoveToEx(dc, area.left, y, nullptr);
+            LineTo(dc, area.right, y);
+        }
+        const Label label = AxisLabel(value, range.step);
+        const int x = alignRight ? labelX - TextWidth(dc, label) : labelX;
+        PutText(dc, x, y - lineHeight / 2, label);
+    }
+}
+
+void DrawTimeGrid(HDC dc, const PlotScene& scene, const RECT& area, bool labels, HPEN gridPen) {
+    const TimeGrid grid = TimeGridFor(scene.from, scene.to);
+    SelectObject(dc, gridPen);
+    for (TimeMs time = grid.first; time < scene.to; time += grid.step) {
+        const int x = ColumnOf(time, scene, area);
+        MoveToEx(dc, x, area.top, nullptr);
+        LineTo(dc, x, area.bottom);
+        if (labels) {
+            const Label label = ClockLabel(time);
+            PutText(dc, x - TextWidth(dc, label) / 2, area.bottom + kPadding / 2, label);
+        }
+    }
+}
+
+} // namespace
+
+HistoryPlotPainter::HistoryPlotPainter()
+    : m_frame(CreatePen(PS_SOLID, 1, kFrameColour)), m_grid(CreatePen(PS_SOLID, 1, kGridColour)),
+      m_marker(CreatePen(PS_DOT, 1, kMarkerColour)), m_background(CreateSolidBrush(kBackground)),
+      m_settingMark(WideFromGbk(kSettingMark)) {
+    for (int i = 0; i < kSensorCount; ++i) {
+        const std::string name(TextOf(static_cast<Sensor>(i)).name);
+        m_names[i] = WideFromGbk(name);
+        m_rightNames[i] = WideFromGbk(name + kRightAxisNote);
+        m_pens[i] = {CreatePen(PS_SOLID, kLineWidth, kSensorColours[i]),
+                     CreatePen(PS_SOLID, 1, Lightened(kSensorColours[i])),
+                     CreatePen(PS_DASH, 1, kSensorColours[i])};
+    }
+}
+
+HistoryPlotPainter::~HistoryPlotPainter() {
+    for (const Pens& pens : m_pens) {
+        DeleteObject(pens.line);
+        DeleteObject(pens.band);
+        DeleteObject(pens.limit);
+    }
+    DeleteObject(m_frame);
+    DeleteObject(m_grid);
+    DeleteObject(m_marker);
+    DeleteObject(m_background);
+}
+
+RECT HistoryPlotPainter::DataArea(HDC dc, HFONT font, const RECT& client) const {
+    const HGDIOBJ oldFont = SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    const int leftMargin = TextWidth(dc, kLeftAxisWidest) + 2 * kPadding;
+    const int rightMargin = TextWidth(dc, kRightAxisWidest) + 2 * kPadding;
+    SelectObject(dc, oldFont);
+    return {client.left + leftMargin, client.top + kPadding, client.right - rightMargin,
+            client.bottom - metrics.tmHeight - kPadding};
+}
+
+void HistoryPlotPainter::Paint(HDC dc, HFONT font, const RECT& client,
+                               const PlotScene& scene) const {
+    FillRect(dc, &client, m_background);
+    const RECT data = DataArea(dc, font, client);
+    if (data.right <= data.left || data.bottom <= data.top || scene.to <= scene.from) {
+        return;
+    }
+    const HGDIOBJ oldFont = SelectObject(dc, font);
+    const HGDIOBJ oldPen = SelectObject(dc, m_frame);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, kTextColour);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+
+    const auto& plots = Plots();
+    const int count = static_cast<int>(plots.size());
+    const int height = (data.bottom - data.top - (count - 1) * kPlotGap) / count;
+    for (int i = 0; i < count; ++i) {
+        const int top = data.top + i * (height + kPlotGap);
+        const RECT area{data.left, top, data.right, top + height};
+        PaintPlot(dc, plots[i], area, scene, metrics.tmHeight, i == count - 1);
+    }
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldFont);
+}
+
+void HistoryPlotPainter::PaintPlot(HDC dc, const Plot& plot, const RECT& whole,
+                                   const PlotScene& scene, int lineHeight, bool timeLabels) const {
+    // The header line: the title, then a swatch and a name per reading.
+    int x = whole.left;
+    const int textY = whole.top;
+    PutText(dc, x, textY, plot.title);
+    x += TextWidth(dc, plot.title) + 2 * kPadding;
+    const auto legend = [&](Sensor sensor, bool right) {
+        SelectObject(dc, m_pens[SensorIndex(sensor)].line);
+        MoveToEx(dc, x, textY + lineHeight / 2, nullptr);
+        LineTo(dc, x + kSwatchLength, textY + lineHeight / 2);
+        x += kSwatchLength + kPadding;
+        const std::wstring& name =
+            right ? m_rightNames[SensorIndex(sensor)] : m_names[SensorIndex(sensor)];
+        PutText(dc, x, textY, name);
+        x += TextWidth(dc, name) + 2 * kPadding;
+    };
+    for (const Sensor sensor : plot.left.sensors) {
+        legend(sensor, false);
+    }
+    if (plot.right) {
+        for (const Sensor sensor : plot.right->sensors) {
+            legend(sensor, true);
+        }
+    }
+
+    const RECT area{whole.left, whole.top + lineHeight + kPadding, whole.right, whole.bottom};
+    if (area.bottom - area.top < 2) {
+        return;
+    }
+    const ValueScale left(RangeOf(plot.left, scene), area);
+    DrawValueGrid(dc, left, area, area.left - kPadding, true, lineHeight, m_grid);
+    DrawTimeGrid(dc, scene, area, timeLabels, m_grid);
+    std::optional<ValueScale> right;
+    if (plot.right) {
+        right.emplace(RangeOf(*plot.right, scene), area);
+        DrawValueGrid(dc, *right, area, area.right + kPadding, false, lineHeight, nullptr);
+    }
+
+    SelectObject(dc, m_frame);
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    Rectangle(dc, area.left - 1, area.top - 1, area.right + 1, area.bottom + 1);
+
+    const auto series = [&](const Axis& axis, const ValueScale& scale) {
+        for (const Sensor sensor : axis.sensors) {
+            const Pens& pens = m_pens[SensorIndex(sensor)];
+            DrawSeries(dc, sensor, scene, scale, area, pens.band, pens.line);
+            DrawLimits(dc, sensor, scene, scale, area, pens.limit);
+        }
+    };
+    series(plot.left, left);
+    if (right) {
+        series(*plot.right, *right);
+    }
+
+    if (scene.lastSetting && *scene.lastSetting >= scene.from && *scene.lastSetting < scene.to) {
+        const int markX = ColumnOf(*scene.lastSetting, scene, area);
+        SelectObject(dc, m_marker);
+        MoveToEx(dc, markX, area.top, nullptr);
+        LineTo(dc, markX, area.bottom);
+        PutText(dc, markX + kPadding / 2, area.top, m_settingMark);
+    }
+}

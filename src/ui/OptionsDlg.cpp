@@ -1,0 +1,172 @@
+#include "ui/OptionsDlg.h"
+
+#include "framework/AfxMessageBox.h"
+#include "framework/Gbk.h"
+#include "framework/MessageMapEntries.h"
+#include "framework/WindowText.h"
+#include "settings/SettingsFields.h"
+#include "settings/SettingsValidation.h"
+#include "ui/OptionsFields.h"
+#include "ui/Utf8Text.h"
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+constexpr const char* kNoLogFolderText = "“日志文件夹”在记录读数时不能为空。";
+constexpr const char* kNotSavedText = "设置无法保存：\n";
+constexpr const char* kLogFolderTitle = "选择CSV日志的文件夹";
+constexpr const char* kTextfileFolderTitle = "选择导出文本文件的文件夹";
+
+SettingsValueRef MemberOf(Settings& settings, std::string_view key) {
+    const auto fields = SettingsFields();
+    return std::ranges::find(fields, key, &SettingsField::key)->locate(settings);
+}
+
+// The shortest text that reads back as the same number.
+std::wstring NumberText(double value) {
+    std::array<char, 32> text{};
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+    return std::wstring(text.data(), end);
+}
+
+std::optional<double> ParseNumber(const std::wstring& wide) {
+    const std::string text = Utf8FromWide(wide);
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return std::nullopt;
+    }
+    const auto last = text.find_last_not_of(" \t") + 1;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data() + first, text.data() + last, value);
+    if (error != std::errc() || end != text.data() + last || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::wstring> BrowseForFolder(HWND owner, const char* title) {
+    const std::wstring wideTitle = WideFromGbk(title);
+    BROWSEINFOW browse{};
+    browse.hwndOwner = owner;
+    browse.lpszTitle = wideTitle.c_str();
+    browse.ulFlags = BIF_RETURNONLYFSDIRS;
+    const PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&browse);
+    if (chosen == nullptr) {
+        return std::nullopt;
+    }
+    wchar_t path[MAX_PATH] = {};
+    const bool found = SHGetPathFromIDListW(chosen, path) != FALSE;
+    CoTaskMemFree(chosen);
+    return found ? std::optional<std::wstring>(path) : std::nullopt;
+}
+
+} // namespace
+
+COptionsDlg::COptionsDlg(const Settings& settings, SettingsFile* file)
+    : CDialog(IDD), m_settings(settings), m_file(file) {}
+
+const MessageMap* COptionsDlg::GetMessageMap() const {
+    static constexpr MessageMapEntry entries[] = {
+        CommandEntry<IDC_OPT_LOG_BROWSE, &COptionsDlg::OnBrowseLog>(),
+        CommandEntry<IDC_OPT_TEXTFILE_BROWSE, &COptionsDlg::OnBrowseTextfile>(),
+    };
+    static const MessageMap map{CDialog::GetThisMessageMap(), entries};
+    return &map;
+}
+
+BOOL COptionsDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    for (const OptionsField& field : OptionsFields()) {
+        const HWND control = GetDlgItem(field.control);
+        std::visit(
+            [control]<typename T>(T* value) {
+                if constexpr (std::is_same_v<T, double>) {
+                    SetWindowTextW(control, NumberText(*value).c_str());
+                } else if constexpr (std::is_same_v<T, bool>) {
+                    SendMessageW(control, BM_SETCHECK, *value ? BST_CHECKED : BST_UNCHECKED, 0);
+                } else {
+                    SetWindowTextW(control, WideFromUtf8(*value).c_str());
+                }
+            },
+            MemberOf(m_settings, field.key));
+    }
+    return TRUE;
+}
+
+std::string COptionsDlg::ReadFields(Settings& settings, int& firstBadControl) const {
+    std::string problems;
+    const auto tell = [&](const OptionsField& field, const std::string& problem) {
+        problems += (problems.empty() ? "" : "\n") + problem;
+        if (firstBadControl == 0) {
+            firstBadControl = field.control;
+        }
+    };
+    for (const OptionsField& field : OptionsFields()) {
+        const HWND control = GetDlgItem(field.control);
+        std::visit(
+            [&]<typename T>(T* value) {
+                if constexpr (std::is_same_v<T, double>) {
+                    if (const auto number = ParseNumber(WindowTextOf(control))) {
+                        *value = *number;
+                    } else {
+                        tell(field, NotANumberText(field));
+                    }
+                } else if constexpr (std::is_same_v<T, bool>) {
+                    *value = SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+                } else {
+                    *value = Utf8FromWide(WindowTextOf(control));
+                }
+            },
+            MemberOf(settings, field.key));
+    }
+    if (!problems.empty()) {
+        return problems; // the rules need every number
+    }
+    for (const SettingsError& error : Validate(settings)) {
+        const OptionsField& field = *FieldOf(error.key);
+        tell(field, FieldErrorText(field, error));
+    }
+    if (settings.log.enabled && settings.log.directory.empty()) {
+        tell(*FieldOf("log.directory"), kNoLogFolderText);
+    }
+    return problems;
+}
+
+void COptionsDlg::OnOK() {
+    Settings settings = m_settings;
+    int firstBadControl = 0;
+    if (const std::string problems = ReadFields(settings, firstBadControl); !problems.empty()) {
+        AfxMessageBox(problems);
+        ::SetFocus(GetDlgItem(firstBadControl));
+        return;
+    }
+    if (m_file != nullptr) {
+        if (const auto errors = m_file->Save(settings); !errors.empty()) {
+            AfxMessageBox(kNotSavedText + GbkFromUtf8(errors.front().Message()));
+            return;
+        }
+    }
+    m_settings = settings;
+    EndDialog(IDOK);
+}
+
+void COptionsDlg::OnBrowseLog() {
+    BrowseInto(IDC_OPT_LOG_DIRECTORY, kLogFolderTitle);
+}
+
+void COptionsDlg::OnBrowseTextfile() {
+    BrowseInto(IDC_OPT_EXPORT_TEXTFILE, kTextfileFolderTitle);
+}
+
+void COptionsDlg::BrowseInto(int control, const char* title) {
+    if (const auto folder = BrowseForFolder(m_hWnd, title)) {
+        ::SetDlgItemTextW(m_hWnd, control, folder->c_str());
+    }
+}

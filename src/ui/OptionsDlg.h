@@ -1,0 +1,37 @@
+#pragma once
+
+#include "framework/CDialog.h"
+#include "res/resource.h"
+#include "settings/Settings.h"
+#include "settings/SettingsFile.h"
+
+// The options window: alarm limits, the thermal guard, the CSV log and the export. OK checks
+// every field, telling what is wrong with which field while the window stays open, then saves
+// the settings file in one step; Cancel changes nothing.
+class COptionsDlg : public CDialog {
+public:
+    enum { IDD = IDD_OPTIONS };
+
+    // Shows `settings`; OK saves into `file` (none: nothing is saved).
+    COptionsDlg(const Settings& settings, SettingsFile* file);
+
+    // After OK: the settings as saved.
+    const Settings& Values() const { return m_settings; }
+
+protected:
+    const MessageMap* GetMessageMap() const override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+
+    void OnBrowseLog();
+    void OnBrowseTextfile();
+
+private:
+    // Reads every field into `settings`; the problems found, one line each, and the first
+    // field at fault.
+    std::string ReadFields(Settings& settings, int& firstBadControl) const;
+    void BrowseInto(int control, const char* title);
+
+    Settings m_settings;
+    SettingsFile* m_file;
+};

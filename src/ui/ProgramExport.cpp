@@ -1,0 +1,29 @@
+#include "ui/ProgramExport.h"
+
+#include "session/SessionSnapshot.h"
+
+bool ProgramExport::Start(const ExportSettings& settings, std::string& error) {
+    Stop();
+    auto publisher = std::make_unique<ExportPublisher>(settings);
+    if (!publisher->Enabled()) {
+        return true;
+    }
+    if (!publisher->Start(error)) {
+        return false;
+    }
+    m_publisher = std::move(publisher);
+    return true;
+}
+
+void ProgramExport::Publish(const MonitoringSession& session, TimeMs now) {
+    if (m_publisher) {
+        m_publisher->Publish(SnapshotOf(session, m_simulated, SORVANE_VERSION), now);
+    }
+}
+
+void ProgramExport::Stop() {
+    if (m_publisher) {
+        m_publisher->Stop();
+        m_publisher.reset();
+    }
+}

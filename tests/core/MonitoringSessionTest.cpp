@@ -1,0 +1,139 @@
+#include "session/MonitoringSession.h"
+#include "support/RecordingPortSpace.h"
+#include "support/SmbusTransactions.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+constexpr TimeMs kTick = 500;
+
+// A board whose every register and status reads `byte`: 0x80 makes every SMBus transaction
+// succeed (done, no error) and reads the CPU at 128 °C; 0x84 makes every transaction fail.
+struct SessionRig {
+    explicit SessionRig(int byte, Settings settings = {}) : session(io, bus, settings) {
+        io.defaultByte = byte;
+        session.SetListeners({.alarm = {},
+                              .guard = [this](const GuardEvent& e) { guardEvents.push_back(e); },
+                              .logFailed = [this](const std::string& e) { logErrors.push_back(e); },
+                              .ticked = {}});
+        session.GrantPortAccess();
+        session.Start();
+    }
+
+    void TickFor(TimeMs duration) {
+        for (const TimeMs end = now + duration; now < end; now += kTick) {
+            session.Tick(now);
+        }
+    }
+
+    std::vector<SmbusTransaction> Smbus() const { return DecodeSmbus(io.trace); }
+
+    RecordingPortSpace io;
+    UnsharedBus bus;
+    MonitoringSession session;
+    std::vector<GuardEvent> guardEvents;
+    std::vector<std::string> logErrors;
+    TimeMs now = 0;
+};
+
+Settings GuardOn() {
+    Settings settings;
+    settings.guard.enabled = true;
+    return settings;
+}
+
+const VoltageCommand& Command(VoltageCommand::Rail rail, const char* value) {
+    return *FindVoltageCommand(rail, value);
+}
+
+TEST(MonitoringSession, TickReadsOnlyTheChipsWindowAndFeedsEveryConsumer) {
+    SessionRig rig(0x80);
+    const std::size_t before = rig.io.trace.size();
+    rig.session.Tick(1234);
+    ASSERT_EQ(rig.io.trace.size() - before, 36u);
+    for (std::size_t i = before; i < rig.io.trace.size(); ++i) {
+        EXPECT_TRUE(rig.io.trace[i].port == 0x295 || rig.io.trace[i].port == 0x296);
+    }
+    ASSERT_TRUE(rig.session.Latest());
+    EXPECT_EQ(rig.session.Latest()->time, 1234);
+    EXPECT_EQ(rig.session.Latest()->cpuTemp, 0x80);
+    EXPECT_EQ(rig.session.Stats().Of(Sensor::CpuTemp).max, 128.0);
+    EXPECT_EQ(rig.session.ReadingsHistory().Latest(), 1234);
+    EXPECT_EQ(rig.session.Counts().read, 1);
+}
+
+// The CPU at 128 °C after a raise: three seconds on, the guard sets the default once, with the
+// menu's own write, and never again during the same excursion.
+TEST(MonitoringSession, ThermalGuardRestoresTheDefaultOnce) {
+    SessionRig rig(0x80, GuardOn());
+    ASSERT_EQ(rig.session.Apply(Command(VoltageCommand::Rail::Cpu, "1.540"), rig.now),
+              MonitoringSession::ApplyResult::Done);
+    const auto afterSetting = rig.Smbus();
+    rig.TickFor(3000);
+    EXPECT_EQ(rig.Smbus(), afterSetting) << "not before the hold time";
+    rig.TickFor(kTick);
+    auto expected = afterSetting;
+    expected.push_back(SmbusWrite(0x00, 0x00));
+    EXPECT_EQ(rig.Smbus(), expected);
+    ASSERT_EQ(rig.guardEvents.size(), 1u);
+    EXPECT_EQ(rig.guardEvents[0].outcome, GuardEvent::Outcome::Restored);
+    EXPECT_EQ(rig.guardEvents[0].cpuTemp, 128.0);
+    rig.TickFor(60000);
+    EXPECT_EQ(rig.Smbus(), expected);
+    EXPECT_EQ(rig.guardEvents.size(), 1u);
+}
+
+TEST(MonitoringSession, ThermalGuardReportsAFailedWriteAndDoesNotRetry) {
+    SessionRig rig(0x84, GuardOn());
+    rig.io.Script(kStatusPort, {0x80, 0x80, 0x80}); // the setting's three writes succeed
+    ASSERT_EQ(rig.session.Apply(Command(VoltageCommand::Rail::Cpu, "1.540"), rig.now),
+              MonitoringSession::ApplyResult::Done);
+    const std::size_t afterSetting = rig.Smbus().size();
+    rig.TickFor(60000);
+    EXPECT_EQ(rig.Smbus().size(), afterSetting + 1) << "one attempt";
+    ASSERT_EQ(rig.guardEvents.size(), 1u);
+    EXPECT_EQ(rig.guardEvents[0].outcome, GuardEvent::Outcome::Failed);
+}
+
+TEST(MonitoringSession, ThermalGuardLeavesTheDefaultVoltageAlone) {
+    SessionRig rig(0x80, GuardOn());
+    rig.TickFor(10000);
+    EXPECT_TRUE(rig.guardEvents.empty());
+}
+
+TEST(MonitoringSession, AFailedLogIsToldOnceAndReadingsGoOn) {
+    const auto file = std::filesystem::temp_directory_path() / "sorvane-session-log-is-a-file";
+    std::ofstream(file) << "x";
+    Settings settings;
+    settings.log = {true, file.string(), 1};
+    SessionRig rig(0x80, settings);
+    ASSERT_TRUE(rig.session.Logging());
+    rig.TickFor(5000);
+    EXPECT_EQ(rig.logErrors.size(), 1u);
+    EXPECT_FALSE(rig.session.Logging());
+    EXPECT_EQ(rig.session.Counts().read, 10);
+    std::filesystem::remove(file);
+}
+
+TEST(MonitoringSession, ApplyTellsWhyASettingWasNotMade) {
+    using Result = MonitoringSession::ApplyResult;
+    SessionRig failing(0x84);
+    EXPECT_EQ(failing.session.Apply(Command(VoltageCommand::Rail::Memory, "+0.03"), 0),
+              Result::RegulatorSilent);
+
+    RecordingPortSpace io;
+    io.grantAccess = false;
+    UnsharedBus bus;
+    MonitoringSession refused(io, bus, Settings{});
+    EXPECT_FALSE(refused.GrantPortAccess());
+    EXPECT_EQ(refused.Apply(Command(VoltageCommand::Rail::Cpu, "default"), 0),
+              Result::NoPortAccess);
+    EXPECT_TRUE(io.trace.empty());
+}
+
+} // namespace

@@ -14,7 +14,8 @@ std::optional<int> CtlContext::Start(SimulatedBoard::Clock clock) {
     } else {
         board = OpenSystemBoard();
     }
-    session = std::make_unique<MonitoringSession>(board->Io(), board->Arbiter(), settings);
+    session = std::make_unique<MonitoringSession>(
+        board->Io(), board->Arbiter(), settings, [] {}, options.intervalMs);
     if (!session->GrantPortAccess()) {
         Tell("port access refused: " + board->RefusalReason());
         return kExitPortAccessRefused;

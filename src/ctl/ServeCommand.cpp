@@ -39,15 +39,15 @@ void TellEvents(CtlContext& context) {
 
 // Says where the export goes: the address actually bound (its port may have been chosen by the
 // system) and the textfile.
-void TellServing(const CtlContext& context, const ExportSettings& exporting,
+void TellServing(const CtlContext& context, ListenAddress address,
                  const ExportPublisher& publisher) {
-    ListenAddress bound = *ParseListenAddress(exporting.listen);
-    bound.port = publisher.Port();
-    context.Tell("serving on http://" + FormatListenAddress(bound) + "/ (/metrics, /data.json)");
-    if (!exporting.textfile.empty()) {
-        context.Tell("writing " + exporting.textfile + "/" +
-                     std::string(ExportPublisher::kTextfileName) + " every " +
-                     std::to_string(ExportPublisher::kTextfileIntervalMs / 1000) + " s");
+    address.port = publisher.Port();
+    context.Tell("serving on http://" + FormatListenAddress(address) + "/ (/metrics, /data.json)");
+    const std::optional<std::string>& textfile = context.options.textfileDirectory;
+    if (textfile) {
+        context.Tell("writing " + *textfile + "/" + std::string(ExportPublisher::kTextfileName) +
+                     " every " + std::to_string(ExportPublisher::kTextfileIntervalMs / 1000) +
+                     " s");
     }
 }
 
@@ -59,7 +59,8 @@ int RunServe(CtlContext& context) {
     const CtlOptions& options = context.options;
     const ExportSettings exporting{options.listen.value_or(kDefaultListen),
                                    options.textfileDirectory.value_or("")};
-    if (!ParseListenAddress(exporting.listen)) {
+    const std::optional<ListenAddress> address = ParseListenAddress(exporting.listen);
+    if (!address) {
         context.Tell("--listen " + exporting.listen + ": expected host:port");
         return kExitUsage;
     }
@@ -75,7 +76,7 @@ int RunServe(CtlContext& context) {
         context.Tell("cannot serve: " + error);
         return kExitCannotServe;
     }
-    TellServing(context, exporting, publisher);
+    TellServing(context, *address, publisher);
     InstallStopHandler();
 
     bool busyTold = false;

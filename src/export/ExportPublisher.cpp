@@ -29,22 +29,25 @@ bool ExportPublisher::Start(std::string& error) {
             return false;
         }
     }
-    if (!Serving()) {
-        return true;
+    if (Serving()) {
+        const std::optional<ListenAddress> address = ParseListenAddress(m_settings.listen);
+        if (!address) {
+            error = m_settings.listen + ": not an address of the form host:port";
+            return false;
+        }
+        const auto answer = [this](std::string_view method, std::string_view target) {
+            return Answer(method, target);
+        };
+        if (!m_server.Start(*address, answer, error)) {
+            return false;
+        }
     }
-    const std::optional<ListenAddress> address = ParseListenAddress(m_settings.listen);
-    if (!address) {
-        error = m_settings.listen + ": not an address of the form host:port";
-        return false;
-    }
-    return m_server.Start(
-        *address,
-        [this](std::string_view method, std::string_view target) { return Answer(method, target); },
-        error);
+    m_running = Enabled();
+    return true;
 }
 
 void ExportPublisher::Publish(const MetricsSnapshot& snapshot, TimeMs now) {
-    if (!Enabled()) {
+    if (!m_running) {
         return;
     }
     auto pages = std::make_shared<PublishedPages>();
@@ -69,6 +72,7 @@ void ExportPublisher::Publish(const MetricsSnapshot& snapshot, TimeMs now) {
 
 void ExportPublisher::Stop() {
     m_server.Stop();
+    m_running = false;
     if (m_textfileBehind) {
         const std::lock_guard lock(m_mutex);
         WriteTextfile(m_pages->metrics);

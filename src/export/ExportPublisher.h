@@ -41,10 +41,11 @@ public:
     // nothing is left running.
     bool Start(std::string& error);
 
-    // Hands over the snapshot of the tick at `now`.
+    // Hands over the snapshot of the tick at `now`; nothing unless started and not stopped.
     void Publish(const MetricsSnapshot& snapshot, TimeMs now);
 
-    // Stops the server at once, then brings the textfile up to the last snapshot.
+    // Stops the server at once, then brings the textfile up to the last snapshot. Publishing
+    // ends here.
     void Stop();
 
     // The port the server listens on (the one chosen when the address asked for port 0).
@@ -65,6 +66,8 @@ private:
 
     mutable std::mutex m_mutex;
     std::shared_ptr<const PublishedPages> m_pages; // guarded by m_mutex; null before a snapshot
+
+    bool m_running = false; // started successfully and not stopped since
 
     std::optional<TimeMs> m_textfileWritten;
     bool m_textfileBehind = false;

@@ -122,59 +122,60 @@ void FillColumns(std::size_t itemCount, TimeMs extent, Column& column, const Col
 
 class History::TickColumn {
 public:
-    TickColumn(const History& history, std::size_t first) : history_(history), first_(first) {}
+    TickColumn(const History& history, std::size_t first) : m_history(history), m_first(first) {}
 
-    TimeMs Start(std::size_t i) const { return history_.TickAt(first_ + i).time; }
+    TimeMs Start(std::size_t i) const { return m_history.TickAt(m_first + i).time; }
 
-    void Clear() { summaries_ = {}; }
+    void Clear() { m_summaries = {}; }
 
     void Add(std::size_t i) {
-        const Tick& tick = history_.TickAt(first_ + i);
+        const Tick& tick = m_history.TickAt(m_first + i);
         for (int sensor = 0; sensor < kSensorCount; ++sensor) {
             if (!std::isnan(tick.values[sensor])) {
-                summaries_[sensor].Add(tick.values[sensor]);
+                m_summaries[sensor].Add(tick.values[sensor]);
             }
         }
     }
 
-    ColumnValue Value(int sensor) const { return ToColumnValue(summaries_[sensor]); }
+    ColumnValue Value(int sensor) const { return ToColumnValue(m_summaries[sensor]); }
 
 private:
-    const History& history_;
-    std::size_t first_;
-    Summaries summaries_;
+    const History& m_history;
+    std::size_t m_first;
+    Summaries m_summaries;
 };
 
 // Stored buckets are combined in steps, decoded once per column; the open bucket is exact.
 class History::BucketColumn {
 public:
     BucketColumn(const History& history, std::int64_t first)
-        : history_(history), first_(first), firstSlot_(BucketSlot(first)) {}
+        : m_history(history), m_first(first), m_firstSlot(BucketSlot(first)) {}
 
     TimeMs Start(std::size_t i) const { return Number(i) * kBucketMs; }
 
     void Clear() {
-        stored_ = {};
-        hasOpen_ = false;
+        m_stored = {};
+        m_hasOpen = false;
     }
 
     void Add(std::size_t i) {
         const std::int64_t number = Number(i);
-        if (number == history_.openBucket_) {
-            hasOpen_ = true;
+        if (number == m_history.m_openBucket) {
+            m_hasOpen = true;
             return;
         }
-        const Bucket& bucket = history_.buckets_[Wrapped(firstSlot_ + i, history_.buckets_.size())];
+        const Bucket& bucket =
+            m_history.m_buckets[Wrapped(m_firstSlot + i, m_history.m_buckets.size())];
         for (int sensor = 0; sensor < kSensorCount; ++sensor) {
             if (bucket.count[sensor] != 0) {
-                stored_[sensor].Add(bucket, sensor);
+                m_stored[sensor].Add(bucket, sensor);
             }
         }
     }
 
     ColumnValue Value(int sensor) const {
         RunningSummary summary;
-        const StoredSteps& stored = stored_[sensor];
+        const StoredSteps& stored = m_stored[sensor];
         if (stored.count != 0) {
             const Quantum& quantum = Quanta()[sensor];
             const double meanSteps =
@@ -182,8 +183,8 @@ public:
             summary.Merge(Decode(stored.min, quantum), Decode(stored.max, quantum),
                           Decode(meanSteps, quantum), stored.count);
         }
-        const RunningSummary& open = history_.open_[sensor];
-        if (hasOpen_ && !open.Empty()) {
+        const RunningSummary& open = m_history.m_open[sensor];
+        if (m_hasOpen && !open.Empty()) {
             summary.Merge(open.Min(), open.Max(), open.Mean(), open.Count());
         }
         return ToColumnValue(summary);
@@ -204,21 +205,21 @@ private:
         }
     };
 
-    std::int64_t Number(std::size_t i) const { return first_ + static_cast<std::int64_t>(i); }
+    std::int64_t Number(std::size_t i) const { return m_first + static_cast<std::int64_t>(i); }
 
-    const History& history_;
-    std::int64_t first_;
-    std::size_t firstSlot_;
-    std::array<StoredSteps, kSensorCount> stored_;
-    bool hasOpen_ = false;
+    const History& m_history;
+    std::int64_t m_first;
+    std::size_t m_firstSlot;
+    std::array<StoredSteps, kSensorCount> m_stored;
+    bool m_hasOpen = false;
 };
 
 History::History(TimeMs tickInterval)
-    : tickInterval_(tickInterval), ticks_(kTickCapacity),
-      ticksCoverFrom_(std::numeric_limits<TimeMs>::min()), buckets_(kBucketCount) {}
+    : m_tickInterval(tickInterval), m_ticks(kTickCapacity),
+      m_ticksCoverFrom(std::numeric_limits<TimeMs>::min()), m_buckets(kBucketCount) {}
 
 void History::Add(const Readings& readings) {
-    if (latest_ && readings.time <= *latest_) {
+    if (m_latest && readings.time <= *m_latest) {
         RewindTo(readings.time);
     }
     Tick tick{readings.time, {}};
@@ -229,13 +230,13 @@ void History::Add(const Readings& readings) {
     PushTick(tick);
 
     const std::int64_t bucket = BucketOf(tick.time);
-    if (!latest_) {
-        openBucket_ = bucket;
-    } else if (bucket > openBucket_) {
+    if (!m_latest) {
+        m_openBucket = bucket;
+    } else if (bucket > m_openBucket) {
         OpenBucket(bucket);
     }
     AddToOpenBucket(tick);
-    latest_ = tick.time;
+    m_latest = tick.time;
 }
 
 HistoryQueryResult History::Query(TimeMs from, TimeMs to, int columns) const {
@@ -248,10 +249,10 @@ void History::Query(TimeMs from, TimeMs to, int columns, HistoryQueryResult& res
     for (std::vector<ColumnValue>& sensorColumns : result.columns) {
         sensorColumns.assign(std::max(columns, 0), ColumnValue{});
     }
-    if (columns <= 0 || to <= from || !latest_) {
+    if (columns <= 0 || to <= from || !m_latest) {
         return;
     }
-    if (from >= ticksCoverFrom_) {
+    if (from >= m_ticksCoverFrom) {
         QueryTicks(from, to, columns, result);
     } else {
         QueryBuckets(from, to, columns, result);
@@ -259,27 +260,27 @@ void History::Query(TimeMs from, TimeMs to, int columns, HistoryQueryResult& res
 }
 
 std::size_t History::MemoryBytes() const {
-    return sizeof(History) + ticks_.capacity() * sizeof(Tick) +
-           buckets_.capacity() * sizeof(Bucket);
+    return sizeof(History) + m_ticks.capacity() * sizeof(Tick) +
+           m_buckets.capacity() * sizeof(Bucket);
 }
 
 const History::Tick& History::TickAt(std::size_t index) const {
-    return ticks_[Wrapped(oldestTick_ + index, ticks_.size())];
+    return m_ticks[Wrapped(m_oldestTick + index, m_ticks.size())];
 }
 
 std::size_t History::FirstTickFrom(TimeMs time) const {
-    return *std::ranges::partition_point(std::views::iota(std::size_t{0}, tickCount_),
+    return *std::ranges::partition_point(std::views::iota(std::size_t{0}, m_tickCount),
                                          [&](std::size_t i) { return TickAt(i).time < time; });
 }
 
 void History::PushTick(const Tick& tick) {
-    if (tickCount_ == ticks_.size()) {
-        ticksCoverFrom_ = TickAt(0).time + tickInterval_;
-        oldestTick_ = Wrapped(oldestTick_ + 1, ticks_.size());
-        --tickCount_;
+    if (m_tickCount == m_ticks.size()) {
+        m_ticksCoverFrom = TickAt(0).time + m_tickInterval;
+        m_oldestTick = Wrapped(m_oldestTick + 1, m_ticks.size());
+        --m_tickCount;
     }
-    ticks_[Wrapped(oldestTick_ + tickCount_, ticks_.size())] = tick;
-    ++tickCount_;
+    m_ticks[Wrapped(m_oldestTick + m_tickCount, m_ticks.size())] = tick;
+    ++m_tickCount;
 }
 
 std::size_t History::BucketSlot(std::int64_t number) {
@@ -287,7 +288,7 @@ std::size_t History::BucketSlot(std::int64_t number) {
 }
 
 History::Bucket& History::BucketAt(std::int64_t number) {
-    return buckets_[BucketSlot(number)];
+    return m_buckets[BucketSlot(number)];
 }
 
 void History::ClearBuckets(std::int64_t first, std::int64_t last) {
@@ -298,23 +299,23 @@ void History::ClearBuckets(std::int64_t first, std::int64_t last) {
 
 void History::OpenBucket(std::int64_t number) {
     StoreOpenBucket();
-    ClearBuckets(openBucket_ + 1, number);
-    openBucket_ = number;
-    open_ = {};
+    ClearBuckets(m_openBucket + 1, number);
+    m_openBucket = number;
+    m_open = {};
 }
 
 void History::AddToOpenBucket(const Tick& tick) {
     for (int sensor = 0; sensor < kSensorCount; ++sensor) {
         if (!std::isnan(tick.values[sensor])) {
-            open_[sensor].Add(tick.values[sensor]);
+            m_open[sensor].Add(tick.values[sensor]);
         }
     }
 }
 
 void History::StoreOpenBucket() {
-    Bucket& bucket = BucketAt(openBucket_);
+    Bucket& bucket = BucketAt(m_openBucket);
     for (int sensor = 0; sensor < kSensorCount; ++sensor) {
-        const RunningSummary& summary = open_[sensor];
+        const RunningSummary& summary = m_open[sensor];
         if (summary.Empty()) {
             continue;
         }
@@ -328,31 +329,31 @@ void History::StoreOpenBucket() {
 }
 
 void History::RewindTo(TimeMs time) {
-    while (tickCount_ > 0 && TickAt(tickCount_ - 1).time >= time) {
-        --tickCount_;
+    while (m_tickCount > 0 && TickAt(m_tickCount - 1).time >= time) {
+        --m_tickCount;
     }
-    ticksCoverFrom_ = std::min(ticksCoverFrom_, time);
+    m_ticksCoverFrom = std::min(m_ticksCoverFrom, time);
 
     const std::int64_t bucket = BucketOf(time);
-    ClearBuckets(bucket, openBucket_);
-    openBucket_ = bucket;
-    open_ = {};
-    for (std::size_t i = FirstTickFrom(bucket * kBucketMs); i < tickCount_; ++i) {
+    ClearBuckets(bucket, m_openBucket);
+    m_openBucket = bucket;
+    m_open = {};
+    for (std::size_t i = FirstTickFrom(bucket * kBucketMs); i < m_tickCount; ++i) {
         AddToOpenBucket(TickAt(i));
     }
 }
 
 void History::QueryTicks(TimeMs from, TimeMs to, int columns, HistoryQueryResult& result) const {
     // From the first tick whose interval reaches into the range.
-    const std::size_t first = FirstTickFrom(from - tickInterval_ + 1);
+    const std::size_t first = FirstTickFrom(from - m_tickInterval + 1);
     TickColumn column(*this, first);
-    FillColumns(tickCount_ - first, tickInterval_, column, ColumnGrid{from, to - from, columns},
+    FillColumns(m_tickCount - first, m_tickInterval, column, ColumnGrid{from, to - from, columns},
                 result);
 }
 
 void History::QueryBuckets(TimeMs from, TimeMs to, int columns, HistoryQueryResult& result) const {
-    const std::int64_t first = std::max(BucketOf(from), openBucket_ - kBucketCount + 1);
-    const std::int64_t last = std::min(BucketOf(to - 1), openBucket_);
+    const std::int64_t first = std::max(BucketOf(from), m_openBucket - kBucketCount + 1);
+    const std::int64_t last = std::min(BucketOf(to - 1), m_openBucket);
     if (last < first) {
         return;
     }

@@ -50,7 +50,7 @@ public:
     void Query(TimeMs from, TimeMs to, int columns, HistoryQueryResult& result) const;
 
     // The time of the latest tick; none before the first.
-    std::optional<TimeMs> Latest() const { return latest_; }
+    std::optional<TimeMs> Latest() const { return m_latest; }
 
     std::size_t MemoryBytes() const;
 
@@ -80,7 +80,7 @@ private:
     static std::size_t BucketSlot(std::int64_t number);
     Bucket& BucketAt(std::int64_t number);
     void ClearBuckets(std::int64_t first, std::int64_t last);
-    // The latest bucket is kept exact in `open_` and stored when the next one opens.
+    // The latest bucket is kept exact in `m_open` and stored when the next one opens.
     void OpenBucket(std::int64_t number);
     void AddToOpenBucket(const Tick& tick);
     void StoreOpenBucket();
@@ -90,13 +90,13 @@ private:
     void QueryTicks(TimeMs from, TimeMs to, int columns, HistoryQueryResult& result) const;
     void QueryBuckets(TimeMs from, TimeMs to, int columns, HistoryQueryResult& result) const;
 
-    TimeMs tickInterval_;
-    std::vector<Tick> ticks_; // ring
-    std::size_t oldestTick_ = 0;
-    std::size_t tickCount_ = 0;
-    TimeMs ticksCoverFrom_;       // the ticks hold everything from this time on
-    std::vector<Bucket> buckets_; // ring, by bucket number
-    std::int64_t openBucket_ = 0; // the latest tick's bucket
-    std::array<RunningSummary, kSensorCount> open_;
-    std::optional<TimeMs> latest_;
+    TimeMs m_tickInterval;
+    std::vector<Tick> m_ticks; // ring
+    std::size_t m_oldestTick = 0;
+    std::size_t m_tickCount = 0;
+    TimeMs m_ticksCoverFrom;       // the ticks hold everything from this time on
+    std::vector<Bucket> m_buckets; // ring, by bucket number
+    std::int64_t m_openBucket = 0; // the latest tick's bucket
+    std::array<RunningSummary, kSensorCount> m_open;
+    std::optional<TimeMs> m_latest;
 };

@@ -5,23 +5,23 @@ void Statistics::Add(const Readings& readings) {
         const int index = SensorIndex(info.sensor);
         const std::optional<double> value = ValueOf(readings, info.sensor);
         if (value) {
-            current_[index] = *value;
-            summaries_[index].Add(*value);
+            m_current[index] = *value;
+            m_summaries[index].Add(*value);
         } else {
-            current_[index].reset();
+            m_current[index].reset();
         }
     }
 }
 
 void Statistics::Reset() {
-    summaries_ = {};
+    m_summaries = {};
 }
 
 SensorStatistics Statistics::Of(Sensor sensor) const {
     const int index = SensorIndex(sensor);
-    const RunningSummary& summary = summaries_[index];
+    const RunningSummary& summary = m_summaries[index];
     if (summary.Empty()) {
-        return {current_[index], std::nullopt, std::nullopt, std::nullopt};
+        return {m_current[index], std::nullopt, std::nullopt, std::nullopt};
     }
-    return {current_[index], summary.Min(), summary.Max(), summary.Mean()};
+    return {m_current[index], summary.Min(), summary.Max(), summary.Mean()};
 }

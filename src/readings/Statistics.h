@@ -14,23 +14,23 @@ public:
 
     // Takes in a run of `count` values summarised by its smallest, largest and mean value.
     void Merge(double min, double max, double mean, std::int64_t count) {
-        min_ = count_ == 0 ? min : std::min(min_, min);
-        max_ = count_ == 0 ? max : std::max(max_, max);
-        sum_ += mean * static_cast<double>(count);
-        count_ += count;
+        m_min = m_count == 0 ? min : std::min(m_min, min);
+        m_max = m_count == 0 ? max : std::max(m_max, max);
+        m_sum += mean * static_cast<double>(count);
+        m_count += count;
     }
 
-    bool Empty() const { return count_ == 0; }
-    std::int64_t Count() const { return count_; }
-    double Min() const { return min_; }
-    double Max() const { return max_; }
-    double Mean() const { return sum_ / static_cast<double>(count_); }
+    bool Empty() const { return m_count == 0; }
+    std::int64_t Count() const { return m_count; }
+    double Min() const { return m_min; }
+    double Max() const { return m_max; }
+    double Mean() const { return m_sum / static_cast<double>(m_count); }
 
 private:
-    double min_ = 0;
-    double max_ = 0;
-    double sum_ = 0;
-    std::int64_t count_ = 0;
+    double m_min = 0;
+    double m_max = 0;
+    double m_sum = 0;
+    std::int64_t m_count = 0;
 };
 
 // One sensor's value now, and its minimum, maximum and average since the start or the last reset.
@@ -57,6 +57,6 @@ public:
     SensorStatistics Of(Sensor sensor) const;
 
 private:
-    std::array<std::optional<double>, kSensorCount> current_;
-    std::array<RunningSummary, kSensorCount> summaries_;
+    std::array<std::optional<double>, kSensorCount> m_current;
+    std::array<RunningSummary, kSensorCount> m_summaries;
 };

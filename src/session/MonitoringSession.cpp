@@ -13,10 +13,10 @@ using Kind = VoltageCommand::Kind;
 } // namespace
 
 MonitoringSession::MonitoringSession(PortIo& io, BusArbiter& arbiter, const Settings& settings,
-                                     SensorReadout::Push push)
+                                     SensorReadout::Push push, TimeMs tickInterval)
     : m_io(io), m_arbiter(arbiter), m_settings(settings), m_smbus(io), m_monitor(io),
       m_voltage(m_smbus), m_readout(m_monitor, m_panel, m_voltage.m_fChipsetVolt, std::move(push)),
-      m_alarms(settings.alarms), m_guard(settings.guard) {
+      m_history(tickInterval), m_alarms(settings.alarms), m_guard(settings.guard) {
     ListenToAlarms();
     OpenLog();
 }

@@ -45,10 +45,11 @@ public:
         std::optional<TimeMs> lastRead;
     };
 
-    // `push` runs after each group of readings (the dialog shows the panel then).
+    // `push` runs after each group of readings (the dialog shows the panel then); ticks come
+    // every `tickInterval`.
     MonitoringSession(
-        PortIo& io, BusArbiter& arbiter, const Settings& settings,
-        SensorReadout::Push push = [] {});
+        PortIo& io, BusArbiter& arbiter, const Settings& settings, SensorReadout::Push push = [] {},
+        TimeMs tickInterval = kNominalTickIntervalMs);
     ~MonitoringSession();
     MonitoringSession(const MonitoringSession&) = delete;
     MonitoringSession& operator=(const MonitoringSession&) = delete;

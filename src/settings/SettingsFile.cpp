@@ -28,11 +28,6 @@ constexpr const char* kJsonWhitespace = " \t\r\n";
 // Doubles hold every integer up to 2^53 exactly.
 constexpr double kLargestExactInteger = 9007199254740992.0;
 
-SettingsError ErrorAt(SettingsErrorKind kind, const fs::path& file, std::string key,
-                      std::optional<TextPosition> position, std::string reason) {
-    return {kind, file, std::move(key), position, std::move(reason)};
-}
-
 std::optional<std::string> ReadText(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
@@ -157,8 +152,8 @@ private:
         const bool reported = std::ranges::any_of(
             m_errors, [&key](const SettingsError& error) { return error.key == key; });
         if (!reported) {
-            m_errors.push_back(ErrorAt(SettingsErrorKind::WrongType, m_file, std::move(key),
-                                       m_positions.Nearest(path), std::move(reason)));
+            m_errors.push_back(SettingsError{SettingsErrorKind::WrongType, m_file, std::move(key),
+                                             m_positions.Nearest(path), std::move(reason)});
         }
     }
 
@@ -190,39 +185,43 @@ std::vector<SettingsError> SettingsFile::Load() {
     if (type == fs::file_type::not_found) {
         return {};
     }
-    std::optional<std::string> text;
-    if (type != fs::file_type::directory) {
-        text = ReadText(m_path);
-    }
+    std::optional<std::string> text =
+        type == fs::file_type::directory ? std::nullopt : ReadText(m_path);
     if (!text) {
-        return {ErrorAt(SettingsErrorKind::Unreadable, m_path, {}, std::nullopt,
-                        "cannot be read as a file")};
+        return {SettingsError{
+            SettingsErrorKind::Unreadable, m_path, {}, std::nullopt, "cannot be read as a file"}};
     }
-
-    const JsonKeyPositions positions = LocateJsonKeys(*text);
-    std::vector<SettingsError> errors;
-    if (positions.syntaxError) {
-        errors.push_back(ErrorAt(SettingsErrorKind::NotJson, m_path, {},
-                                 positions.syntaxError->position, positions.syntaxError->reason));
-    } else if (Json document = Json::parse(*text); !document.is_object()) {
-        errors.push_back(ErrorAt(SettingsErrorKind::WrongType, m_path, {},
-                                 PositionAt(*text, text->find_first_not_of(kJsonWhitespace)),
-                                 "the file must hold a JSON object"));
-    } else {
-        ValueReader reader(m_path, positions);
-        reader.Read(document, m_settings);
-        errors = std::move(reader).Errors();
-        for (SettingsError& error : Validate(m_settings)) {
-            error.file = m_path;
-            error.position = positions.Nearest(KeyPath(error.key));
-            errors.push_back(std::move(error));
-        }
-        m_settings = RestoreBrokenValues(m_settings);
-        *m_document = std::move(document);
-    }
+    std::vector<SettingsError> errors = Interpret(*text);
     if (!errors.empty()) {
         m_badText = std::move(text);
     }
+    return errors;
+}
+
+std::vector<SettingsError> SettingsFile::Interpret(const std::string& text) {
+    const JsonKeyPositions positions = LocateJsonKeys(text);
+    if (const auto& syntaxError = positions.syntaxError) {
+        return {SettingsError{
+            SettingsErrorKind::NotJson, m_path, {}, syntaxError->position, syntaxError->reason}};
+    }
+    Json document = Json::parse(text);
+    if (!document.is_object()) {
+        return {SettingsError{SettingsErrorKind::WrongType,
+                              m_path,
+                              {},
+                              PositionAt(text, text.find_first_not_of(kJsonWhitespace)),
+                              "the file must hold a JSON object"}};
+    }
+    ValueReader reader(m_path, positions);
+    reader.Read(document, m_settings);
+    std::vector<SettingsError> errors = std::move(reader).Errors();
+    for (SettingsError& error : Validate(m_settings)) {
+        error.file = m_path;
+        error.position = positions.Nearest(KeyPath(error.key));
+        errors.push_back(std::move(error));
+    }
+    m_settings = RestoreBrokenValues(m_settings);
+    *m_document = std::move(document);
     return errors;
 }
 
@@ -246,8 +245,11 @@ std::optional<SettingsError> SettingsFile::Write(const std::string& content) con
         std::error_code error;
         fs::create_directories(m_path.parent_path(), error);
         if (error) {
-            return ErrorAt(SettingsErrorKind::NotSaved, m_path.parent_path(), {}, std::nullopt,
-                           error.message());
+            return SettingsError{SettingsErrorKind::NotSaved,
+                                 m_path.parent_path(),
+                                 {},
+                                 std::nullopt,
+                                 error.message()};
         }
     }
     std::string reason;
@@ -255,11 +257,11 @@ std::optional<SettingsError> SettingsFile::Write(const std::string& content) con
         fs::path badCopy = m_path;
         badCopy += kBadCopySuffix;
         if (!WriteFileAtomically(badCopy, *m_badText, reason)) {
-            return ErrorAt(SettingsErrorKind::NotSaved, badCopy, {}, std::nullopt, reason);
+            return SettingsError{SettingsErrorKind::NotSaved, badCopy, {}, std::nullopt, reason};
         }
     }
     if (!WriteFileAtomically(m_path, content, reason)) {
-        return ErrorAt(SettingsErrorKind::NotSaved, m_path, {}, std::nullopt, reason);
+        return SettingsError{SettingsErrorKind::NotSaved, m_path, {}, std::nullopt, reason};
     }
     return std::nullopt;
 }

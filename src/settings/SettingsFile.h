@@ -50,6 +50,8 @@ public:
     nlohmann::ordered_json& Section(std::string_view name);
 
 private:
+    // Takes the settings and the document from a file's text.
+    std::vector<SettingsError> Interpret(const std::string& text);
     std::optional<SettingsError> Write(const std::string& content) const;
 
     std::filesystem::path m_path;

@@ -22,7 +22,7 @@ constexpr std::string_view kBelowHigh = "must be below high";
 constexpr std::string_view kNotNegative = "must not be negative";
 
 const Rule kRules[] = {
-    {"alarms.cpu_temp.clear", "alarms.cpu_temp.clear", kBelowHigh,
+    {"alarms.cpu_temp.clear", "alarms.cpu_temp", kBelowHigh,
      [](const Settings& s) { return s.alarms.cpuTemp.clear < s.alarms.cpuTemp.high; }},
     {"alarms.system_temp.clear", "alarms.system_temp", kBelowHigh,
      [](const Settings& s) { return s.alarms.systemTemp.clear < s.alarms.systemTemp.high; }},
@@ -44,9 +44,10 @@ const Rule kRules[] = {
      }},
 };
 
+// The library refuses to write out a string that is not UTF-8.
 bool IsUtf8(const std::string& text) {
     try {
-        static_cast<void>(nlohmann::json(text).dump());
+        nlohmann::json(text).dump();
         return true;
     } catch (const nlohmann::json::type_error&) {
         return false;
@@ -114,15 +115,14 @@ std::vector<SettingsError> Validate(const Settings& settings) {
     return errors;
 }
 
-// A value restored for its form can leave a rule on its pair broken, so this repeats; the
-// defaults keep every rule, so it ends.
 Settings RestoreBrokenValues(const Settings& settings) {
     Settings restored = settings;
-    for (auto breaches = FindBreaches(restored); !breaches.empty();
-         breaches = FindBreaches(restored)) {
-        for (const Breach& breach : breaches) {
-            RestoreDefaults(restored, breach.restores);
-        }
+    for (const Breach& breach : FindBreaches(restored)) {
+        RestoreDefaults(restored, breach.restores);
+    }
+    // A value restored for its form alone can leave the rule on its pair broken.
+    for (const Breach& breach : FindBreaches(restored)) {
+        RestoreDefaults(restored, breach.restores);
     }
     return restored;
 }

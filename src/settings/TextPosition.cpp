@@ -5,10 +5,12 @@
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// A UTF-8 continuation byte (10xxxxxx) continues the character before it.
+constexpr unsigned kContinuationMask = 0xC0;
+constexpr unsigned kContinuationBits = 0x80;
 
-// A UTF-8 continuation byte continues the character before it.
 bool StartsCharacter(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    return (static_cast<unsigned char>(byte) & kContinuationMask) != kContinuationBits;
 }
 
 } // namespace

@@ -79,12 +79,12 @@ COLORREF Lightened(COLORREF colour) {
 
 int TextWidth(HDC dc, std::wstring_view text) {
     SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
     return size.cx;
 }
 
 void PutText(HDC dc, int x, int y, std::wstring_view text) {
-    TextOutW(dc, x, y, text.c_str(), static_cast<int>(text.size()));
+    TextOutW(dc, x, y, text.data(), static_cast<int>(text.size()));
 }
 
 // Decimals that tell grid lines `step` apart.
@@ -169,34 +169,48 @@ AxisRange RangeOf(const Axis& axis, const PlotScene& scene) {
     return NiceAxis(low, high, axis.minSpan, kMaxValueSteps);
 }
 
-void DrawSeries(HDC dc, Sensor sensor, const PlotScene& scene, const ValueScale& scale,
-                const RECT& area, HPEN bandPen, HPEN linePen) {
-    const std::vector<ColumnValue>& columns = scene.columns.Of(sensor);
-    SelectObject(dc, bandPen);
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (columns[i].present) {
-            const int x = area.left + static_cast<int>(i);
-            MoveToEx(dc, x, scale.Row(columns[i].max), nullptr);
-            LineTo(dc, x, scale.Row(columns[i].min) + 1);
-        }
-    }
-    SelectObject(dc, linePen);
-    bool drawing = false;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (!columns[i].present) {
-            drawing = false;
+// Appends one polyline to `lines` per run of columns with a value; a single column is a dot.
+template <typename RowOf>
+void AddRuns(const std::vector<ColumnValue>& columns, int left, RowOf rowOf,
+             PolylineBuffer& lines) {
+    std::size_t runStart = lines.points.size();
+    for (std::size_t i = 0; i <= columns.size(); ++i) {
+        if (i < columns.size() && columns[i].present) {
+            lines.points.push_back({left + static_cast<LONG>(i), rowOf(columns[i])});
             continue;
         }
-        const int x = area.left + static_cast<int>(i);
-        const int y = scale.Row(columns[i].avg);
-        if (drawing) {
-            LineTo(dc, x, y);
-        } else {
-            MoveToEx(dc, x, y, nullptr);
-            LineTo(dc, x + 1, y);
+        const std::size_t length = lines.points.size() - runStart;
+        if (length == 1) {
+            const POINT dot = lines.points.back();
+            lines.points.push_back({dot.x + 1, dot.y});
         }
-        drawing = true;
+        if (length > 0) {
+            lines.counts.push_back(static_cast<DWORD>(lines.points.size() - runStart));
+        }
+        runStart = lines.points.size();
     }
+}
+
+void DrawSeries(HDC dc, Sensor sensor, const PlotScene& scene, const ValueScale& scale,
+                const RECT& area, const HistoryPlotPainter::Pens& pens, PolylineBuffer& lines) {
+    const std::vector<ColumnValue>& columns = scene.columns.Of(sensor);
+    lines.Clear();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].present) {
+            const LONG x = area.left + static_cast<LONG>(i);
+            lines.points.push_back({x, scale.Row(columns[i].max)});
+            lines.points.push_back({x, scale.Row(columns[i].min) + 1});
+            lines.counts.push_back(2);
+        }
+    }
+    SelectObject(dc, pens.band);
+    lines.Draw(dc);
+    lines.Clear();
+    AddRuns(
+        columns, area.left, [&](const ColumnValue& column) { return scale.Row(column.avg); },
+        lines);
+    SelectObject(dc, pens.line);
+    lines.Draw(dc);
 }
 
 void DrawLimits(HDC dc, Sensor sensor, const PlotScene& scene, const ValueScale& scale,
@@ -287,8 +301,7 @@ RECT HistoryPlotPainter::DataArea(HDC dc, HFONT font, const RECT& client) const 
             client.bottom - metrics.tmHeight - kPadding};
 }
 
-void HistoryPlotPainter::Paint(HDC dc, HFONT font, const RECT& client,
-                               const PlotScene& scene) const {
+void HistoryPlotPainter::Paint(HDC dc, HFONT font, const RECT& client, const PlotScene& scene) {
     FillRect(dc, &client, m_background);
     const RECT data = DataArea(dc, font, client);
     if (data.right <= data.left || data.bottom <= data.top || scene.to <= scene.from) {
@@ -314,7 +327,7 @@ void HistoryPlotPainter::Paint(HDC dc, HFONT font, const RECT& client,
 }
 
 void HistoryPlotPainter::PaintPlot(HDC dc, const Plot& plot, const RECT& whole,
-                                   const PlotScene& scene, int lineHeight, bool timeLabels) const {
+                                   const PlotScene& scene, int lineHeight, bool timeLabels) {
     // The header line: the title, then a swatch and a name per reading.
     int x = whole.left;
     const int textY = whole.top;
@@ -359,7 +372,7 @@ void HistoryPlotPainter::PaintPlot(HDC dc, const Plot& plot, const RECT& whole,
     const auto series = [&](const Axis& axis, const ValueScale& scale) {
         for (const Sensor sensor : axis.sensors) {
             const Pens& pens = m_pens[SensorIndex(sensor)];
-            DrawSeries(dc, sensor, scene, scale, area, pens.band, pens.line);
+            DrawSeries(dc, sensor, scene, scale, area, pens, m_lines);
             DrawLimits(dc, sensor, scene, scale, area, pens.limit);
         }
     };

@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 // What the history plots show at one paint.
 struct PlotScene {
@@ -18,12 +19,31 @@ struct PlotScene {
     std::optional<TimeMs> lastSetting; // the last voltage setting made
 };
 
+// Polylines for one PolyPolyline call, their storage kept from call to call.
+struct PolylineBuffer {
+    std::vector<POINT> points;
+    std::vector<DWORD> counts; // points per polyline
+
+    void Clear() {
+        points.clear();
+        counts.clear();
+    }
+    void Draw(HDC dc) const {
+        if (!counts.empty()) {
+            PolyPolyline(dc, points.data(), counts.data(), static_cast<DWORD>(counts.size()));
+        }
+    }
+};
+
 // Draws the three stacked plots (temperatures, voltages with +12 V on its own axis at the
 // right, fan speeds) over one time axis: per pixel column each reading's minimum-maximum band
 // and its average line, broken where there is no value; grid and labels; the limits of active
 // alarms as dashed lines; the last voltage setting as a dashed upright line.
 class HistoryPlotPainter {
 public:
+    // One of the three plots: its title and the readings on its axes.
+    struct Plot;
+
     HistoryPlotPainter();
     ~HistoryPlotPainter();
     HistoryPlotPainter(const HistoryPlotPainter&) = delete;
@@ -33,18 +53,18 @@ public:
     // are its width.
     RECT DataArea(HDC dc, HFONT font, const RECT& client) const;
     // Paints the whole of `client`.
-    void Paint(HDC dc, HFONT font, const RECT& client, const PlotScene& scene) const;
+    void Paint(HDC dc, HFONT font, const RECT& client, const PlotScene& scene);
 
-private:
+    // A reading's average line, its band and its alarm limits.
     struct Pens {
         HPEN line;
         HPEN band;
         HPEN limit;
     };
-    struct Plot;
 
+private:
     void PaintPlot(HDC dc, const Plot& plot, const RECT& area, const PlotScene& scene,
-                   int lineHeight, bool timeLabels) const;
+                   int lineHeight, bool timeLabels);
 
     HPEN m_frame;
     HPEN m_grid;
@@ -54,4 +74,5 @@ private:
     std::array<Pens, kSensorCount> m_pens;
     std::array<std::wstring, kSensorCount> m_names;      // legend entries
     std::array<std::wstring, kSensorCount> m_rightNames; // the same, for the right axis
+    PolylineBuffer m_lines;
 };

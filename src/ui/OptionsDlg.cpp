@@ -88,11 +88,11 @@ BOOL COptionsDlg::OnInitDialog() {
         std::visit(
             [control]<typename T>(T* value) {
                 if constexpr (std::is_same_v<T, double>) {
-                    SetWindowTextW(control, NumberText(*value).c_str());
+                    ::SetWindowTextW(control, NumberText(*value).c_str());
                 } else if constexpr (std::is_same_v<T, bool>) {
-                    SendMessageW(control, BM_SETCHECK, *value ? BST_CHECKED : BST_UNCHECKED, 0);
+                    ::SendMessageW(control, BM_SETCHECK, *value ? BST_CHECKED : BST_UNCHECKED, 0);
                 } else {
-                    SetWindowTextW(control, WideFromUtf8(*value).c_str());
+                    ::SetWindowTextW(control, WideFromUtf8(*value).c_str());
                 }
             },
             MemberOf(m_settings, field.key));
@@ -119,7 +119,7 @@ std::string COptionsDlg::ReadFields(Settings& settings, int& firstBadControl) co
                         tell(field, NotANumberText(field));
                     }
                 } else if constexpr (std::is_same_v<T, bool>) {
-                    *value = SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+                    *value = ::SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
                 } else {
                     *value = Utf8FromWide(WindowTextOf(control));
                 }

@@ -109,19 +109,21 @@ TEST(ExportPublisherTest, AStopRightAfterAWriteLeavesTheFileAlone) {
     EXPECT_FALSE(fs::exists(file));
 }
 
-TEST(ExportPublisherTest, StartNamesWhatItCannotUse) {
+TEST(ExportPublisherTest, AStartThatFailsNamesWhatItCannotUseAndPublishesNothing) {
     ScopedDirectory directory;
     fs::create_directories(directory.Path());
     const fs::path notADirectory = directory.Path() / "plain-file";
     std::ofstream(notADirectory) << "x";
+    const std::string textfile = Utf8(directory.Path() / "prom");
     struct StartCase {
         ExportSettings settings;
         std::string named; // what the error starts with
     };
     const StartCase cases[] = {
         {{"", Utf8(notADirectory / "prom")}, Utf8(notADirectory / "prom") + ": "},
-        {{"127.0.0.1", ""}, "127.0.0.1: "},
-        {{"127.0.0.1:99999", ""}, "127.0.0.1:99999: "},
+        {{"127.0.0.1", textfile}, "127.0.0.1: "},
+        {{"127.0.0.1:99999", textfile}, "127.0.0.1:99999: "},
+        {{"[::1:9310", textfile}, "[::1:9310: "},
     };
     for (const StartCase& c : cases) {
         SCOPED_TRACE(c.named);
@@ -130,7 +132,29 @@ TEST(ExportPublisherTest, StartNamesWhatItCannotUse) {
         EXPECT_FALSE(publisher.Start(error));
         EXPECT_EQ(error.substr(0, c.named.size()), c.named);
         EXPECT_GT(error.size(), c.named.size());
+        publisher.Publish(SampleSnapshot(), 100'000);
+        publisher.Stop();
+        EXPECT_FALSE(fs::exists(directory.Path() / "prom" / "sorvane.prom"));
     }
+}
+
+TEST(ExportPublisherTest, NothingIsPublishedBeforeStartOrAfterStop) {
+    ScopedDirectory directory;
+    const fs::path file = directory.Path() / "sorvane.prom";
+    ExportPublisher publisher({"", Utf8(directory.Path())}, "lab-07");
+    MetricsSnapshot snapshot = SampleSnapshot();
+    publisher.Publish(snapshot, 100'000);
+    EXPECT_FALSE(fs::exists(file));
+
+    std::string error;
+    ASSERT_TRUE(publisher.Start(error)) << error;
+    publisher.Publish(snapshot, 100'000);
+    EXPECT_EQ(TicksInFile(file), 13);
+    publisher.Stop();
+    snapshot.ticksRead = 20;
+    publisher.Publish(snapshot, 200'000);
+    publisher.Stop();
+    EXPECT_EQ(TicksInFile(file), 13);
 }
 
 TEST(ExportPublisherTest, NothingConfiguredIsNotEnabledAndStartsAsANoOp) {

@@ -313,3 +313,29 @@ TEST_F(HistoryOfADay, QueryIntoAResultReusesItsStorage) {
 }
 
 } // namespace
+
+namespace {
+
+// The hour ending now, asked for between two ticks, still comes from the ticks: a single missed
+// tick half an hour ago stays a gap (the 5-second buckets would cover it).
+TEST(History, TheHourEndingBetweenTicksComesFromTheTicks) {
+    History history;
+    const TimeMs missed = 2 * kHourMs - 30 * kMinuteMs;
+    for (TimeMs time = 0; time < 2 * kHourMs; time += kTickMs) {
+        if (time != missed) {
+            history.Add(Reading(time, 40));
+        }
+    }
+    const TimeMs latest = 2 * kHourMs - kTickMs;
+    for (TimeMs now : {latest + 1, latest + 499}) {
+        SCOPED_TRACE("now " + std::to_string(now - latest));
+        const TimeMs from = now - kHourMs;
+        constexpr int kColumns = 72000; // 50 ms each
+        const auto result = history.Query(from, now, kColumns);
+        const auto column = static_cast<std::size_t>((missed + 200 - from) / 50);
+        EXPECT_FALSE(result.Of(Sensor::CpuTemp)[column].present);
+        EXPECT_TRUE(result.Of(Sensor::CpuTemp)[column + 20].present);
+    }
+}
+
+} // namespace

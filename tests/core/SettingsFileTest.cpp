@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -101,7 +101,7 @@ TEST_F(SettingsFileTest, TheExampleFileReadsAsTheDefaultsAndTheDefaultsSaveAsIt)
 
 TEST_F(SettingsFileTest, AMissingFileGivesTheDefaultsAndStaysMissing) {
     SettingsFile file(path);
-    file.Save(ChangedSettings()); // settings held before the load must not linger
+    ASSERT_TRUE(file.Save(ChangedSettings()).empty()); // settings held before must not linger
     fs::remove(path);
 
     EXPECT_TRUE(file.Load().empty());
@@ -274,9 +274,10 @@ TEST_F(SettingsFileTest, SavingOverABadFileKeepsItBesideTheNewOneOnce) {
         EXPECT_EQ(reread.Values(), ChangedSettings());
         EXPECT_EQ(Json::parse(ReadText(path)).contains("future"), bad.keepsUnknownKeys);
 
-        // The file is good now: a later save leaves the kept copy alone.
+        // The file is good now: a later save keeps no copy.
+        fs::remove(BadCopyOf(path));
         ASSERT_TRUE(file.Save(Settings{}).empty());
-        EXPECT_EQ(ReadText(BadCopyOf(path)), bad.text);
+        EXPECT_FALSE(fs::exists(BadCopyOf(path)));
     }
 }
 
@@ -411,6 +412,49 @@ TEST(SettingsValidationTest, NamesEveryKeyThatBreaksARule) {
             keys.push_back(error.key);
         }
         EXPECT_EQ(keys, validation.keys);
+    }
+}
+
+TEST(SettingsValidationTest, RestoresWhatBreaksARuleAndNothingElse) {
+    const struct {
+        const char* name;
+        std::function<void(Settings&)> broken;
+        std::function<void(Settings&)> kept;
+    } cases[] = {
+        {"a limit's clear not below its high goes back with its high",
+         [](Settings& s) {
+             s.alarms.cpuTemp = {60, 62};
+             s.guard.cpuTempCritical = 95;
+         },
+         [](Settings& s) { s.guard.cpuTempCritical = 95; }},
+        {"a clear that is no number, under a high below the default clear",
+         [](Settings& s) {
+             s.alarms.systemTemp = {45, kNaN};
+         },
+         [](Settings&) {}},
+        {"the band as a whole",
+         [](Settings& s) {
+             s.alarms.v12 = {12.7, 12.6};
+             s.alarms.fanMinRpm = 300;
+         },
+         [](Settings& s) { s.alarms.fanMinRpm = 300; }},
+        {"single values",
+         [](Settings& s) {
+             s.log = {true, "logs", -1};
+             s.exporting = {"nowhere", "metrics"};
+         },
+         [](Settings& s) {
+             s.log = {true, "logs", 1};
+             s.exporting.textfile = "metrics";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings broken;
+        c.broken(broken);
+        Settings expected;
+        c.kept(expected);
+        EXPECT_EQ(RestoreBrokenValues(broken), expected);
     }
 }
 

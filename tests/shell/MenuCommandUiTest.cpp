@@ -141,7 +141,7 @@ struct RoutingCase {
 
 TEST(MenuCommandUi, MenuBarPopupsOfferTheirIdsInOrderAndChangeNothing) {
     const std::vector<RoutingCase> cases = {
-        {"file", {0}, Parent::MenuBar, {32799, 32771}, {}},
+        {"file", {0}, Parent::MenuBar, {32800, 32801, 32799, 32771}, {}},
         {"voltage", {1}, Parent::MenuBar, {32780, 32790, 32775}, {32780, 32790, 32775}},
         {"cpu",
          {1, 0},
@@ -184,8 +184,10 @@ TEST(MenuCommandUi, TrackedPopupIsItsOwnParentAndItsUnhandledItemStaysEnabled) {
         ::KillTimer(nullptr, closer);
 
         const HMENU self = popup->m_hMenu;
-        const std::vector<MenuProbeDlg::Offer> tracked = {
-            {ID_TRAY_TITLE, self}, {ID_TRAY_SHOW, self}, {ID_TRAY_EXIT, self}};
+        const std::vector<MenuProbeDlg::Offer> tracked = {{ID_TRAY_TITLE, self},
+                                                          {ID_TRAY_SHOW, self},
+                                                          {ID_TRAY_HISTORY, self},
+                                                          {ID_TRAY_EXIT, self}};
         EXPECT_EQ(dlg.offers, tracked);
         EXPECT_TRUE(dlg.handlerQueries.empty());
         EXPECT_EQ(MenuItemStates(self), before);
@@ -243,8 +245,8 @@ TEST(MenuCommandUi, UpdateHandlersGreyCheckAndRenameNormalItemsButNeverSubmenuEn
          }},
     };
     const std::vector<ItemOutcome> outcomes = {
-        {"minimise greyed", {0}, 0, true, false},
-        {"exit checked", {0}, 2, false, true},
+        {"minimise greyed", {0}, 3, true, false},
+        {"exit checked", {0}, 5, false, true},
         {"renamed item keeps its state", {2}, 0, false, false},
         {"cpu submenu entry untouched", {1}, 0, false, false},
         {"cpu default greyed and checked", {1, 0}, 0, true, true},

@@ -1,5 +1,6 @@
-// The main dialog's painting while minimised: its icon centred in the client area, and no
-// default painting after it.
+// The main dialog's painting while minimised: its icon centred in the client area, drawn through
+// the paint context whose background it erased, and no default painting.
+#include "ImportHook.h"
 #include "ModalHarness.h"
 
 #include "hw/BusArbiter.h"
@@ -7,54 +8,78 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <optional>
 #include <vector>
 
 namespace {
 
-// A client area large enough that the centred icon lies clear of the controls and the banner
-// strip; both sides leave an odd number of pixels around a 32-pixel icon, so that rounding
-// the centre up or down lands on different pixels.
-constexpr int kClientWidth = 701;
-constexpr int kClientHeight = 601;
+struct IconDrawing {
+    HDC dc;
+    int x;
+    int y;
+    HICON icon;
+    RECT client; // the window's client area at the time
+};
 
-// The dialog, recording the background erasures of its next paint. While the icon's background
-// is erased it marks the client area for erasing again: only a paint context opened afterwards,
-// as the default painting opens one, would erase it before the paint message returns.
+// Watches, while it exists, the icons the program draws and the paint messages of `window` that
+// it passes on to the window's default processing.
+class PaintCallWatch {
+public:
+    explicit PaintCallWatch(HWND window)
+        : m_window(window), m_drawIcon("user32.dll", "DrawIcon",
+                                       reinterpret_cast<ImportHook::Address>(&DrawIconSeen)),
+          m_callWindowProc("user32.dll", "CallWindowProcW",
+                           reinterpret_cast<ImportHook::Address>(&CallWindowProcSeen)) {
+        s_watch = this;
+    }
+    PaintCallWatch(const PaintCallWatch&) = delete;
+    PaintCallWatch& operator=(const PaintCallWatch&) = delete;
+    ~PaintCallWatch() { s_watch = nullptr; }
+
+    bool Installed() const { return m_drawIcon.Installed() && m_callWindowProc.Installed(); }
+
+    std::vector<IconDrawing> drawings;
+    int defaultPaints = 0;
+
+private:
+    static BOOL WINAPI DrawIconSeen(HDC dc, int x, int y, HICON icon) {
+        RECT client{};
+        GetClientRect(s_watch->m_window, &client);
+        s_watch->drawings.push_back({dc, x, y, icon, client});
+        return s_watch->m_drawIcon.Original<decltype(&DrawIcon)>()(dc, x, y, icon);
+    }
+
+    static LRESULT WINAPI CallWindowProcSeen(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam,
+                                             LPARAM lParam) {
+        if (hwnd == s_watch->m_window && message == WM_PAINT) {
+            ++s_watch->defaultPaints;
+        }
+        return s_watch->m_callWindowProc.Original<decltype(&CallWindowProcW)>()(proc, hwnd, message,
+                                                                                wParam, lParam);
+    }
+
+    static inline PaintCallWatch* s_watch = nullptr;
+    HWND m_window;
+    ImportHook m_drawIcon;
+    ImportHook m_callWindowProc;
+};
+
+// The dialog, recording the device context of each icon background erasure it is sent.
 class PaintWatchDialog : public ScriptedDialog {
 public:
     using ScriptedDialog::ScriptedDialog;
 
-    void WatchNextPaint() {
-        m_watching = true;
-        erasures.clear();
-    }
-
-    // WM_ERASEBKGND and WM_ICONERASEBKGND, in order.
-    std::vector<UINT> erasures;
+    std::vector<HDC> iconErasures;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        const bool erasure = message == WM_ERASEBKGND || message == WM_ICONERASEBKGND;
-        if (m_watching && erasure) {
-            erasures.push_back(message);
+        if (message == WM_ICONERASEBKGND) {
+            iconErasures.push_back(reinterpret_cast<HDC>(wParam));
         }
-        if (m_watching && message == WM_ICONERASEBKGND) {
-            InvalidateRect(m_hWnd, nullptr, TRUE);
-        }
-        const LRESULT result = ScriptedDialog::WindowProc(message, wParam, lParam);
-        if (message == WM_PAINT) {
-            m_watching = false;
-        }
-        return result;
+        return ScriptedDialog::WindowProc(message, wParam, lParam);
     }
-
-private:
-    bool m_watching = false;
 };
 
-// Places the window at the screen's top left with a client area of the given size.
+// Gives the window a client area of the given size.
 void SetClientSize(HWND hwnd, int width, int height) {
     RECT window{};
     RECT client{};
@@ -63,42 +88,19 @@ void SetClientSize(HWND hwnd, int width, int height) {
     const int frameX = (window.right - window.left) - client.right;
     const int frameY = (window.bottom - window.top) - client.bottom;
     SetWindowPos(hwnd, nullptr, 0, 0, width + frameX, height + frameY,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// The colour of each pixel that DrawIcon covers with `icon`, row by row; nothing where the icon
-// leaves the background showing.
-std::vector<std::optional<COLORREF>> IconPixels(HICON icon, int width, int height) {
-    const HDC screen = GetDC(nullptr);
-    std::vector<COLORREF> onBackground[2];
-    const COLORREF backgrounds[2] = {RGB(0, 0, 0), RGB(255, 255, 255)};
-    for (int b = 0; b < 2; ++b) {
-        const HDC dc = CreateCompatibleDC(screen);
-        const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-        const HGDIOBJ old = SelectObject(dc, bitmap);
-        const HBRUSH brush = CreateSolidBrush(backgrounds[b]);
-        const RECT all = {0, 0, width, height};
-        FillRect(dc, &all, brush);
-        DeleteObject(brush);
-        DrawIcon(dc, 0, 0, icon);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                onBackground[b].push_back(GetPixel(dc, x, y));
-            }
-        }
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    ReleaseDC(nullptr, screen);
-    std::vector<std::optional<COLORREF>> pixels;
-    for (std::size_t i = 0; i < onBackground[0].size(); ++i) {
-        pixels.push_back(onBackground[0][i] == onBackground[1][i]
-                             ? std::optional(onBackground[0][i])
-                             : std::nullopt);
-    }
-    return pixels;
+// Marks the window minimised without moving or resizing it; restoring clears the mark.
+void SetMinimiseStyle(HWND hwnd) {
+    SetWindowLongPtrW(hwnd, GWL_STYLE, GetWindowLongPtrW(hwnd, GWL_STYLE) | WS_MINIMIZE);
 }
+
+struct MinimiseCase {
+    const char* name;
+    void (*minimise)(HWND);
+    bool keepsClientArea;
+};
 
 class MinimisedPaintTest : public testing::Test {
 protected:
@@ -106,52 +108,59 @@ protected:
     UnsharedBus bus;
 };
 
-// A top-level window minimised by the platform has no client area to paint in; the minimise
-// style alone makes the window minimised for its painting while it keeps its client area.
+// The icon goes to ((w - icon + 1) / 2, (h - icon + 1) / 2) of the client area, in integer division
+// that truncates toward zero. A window minimised by the platform may have no client area at all;
+// the minimise style alone keeps one, here with an odd number of pixels beside a 32-pixel icon,
+// painted once at that size first so that the minimised paint leaves the window's frame alone.
 TEST_F(MinimisedPaintTest, DrawsTheIconCentredAndSkipsTheDefaultPainting) {
+    const std::vector<MinimiseCase> cases = {
+        {"minimised", [](HWND hwnd) { ShowWindow(hwnd, SW_MINIMIZE); }, false},
+        {"minimise style on a 481 x 401 client",
+         [](HWND hwnd) {
+             SetClientSize(hwnd, 481, 401);
+             SendMessageW(hwnd, WM_PAINT, 0, 0);
+             SetMinimiseStyle(hwnd);
+         },
+         true},
+    };
     PaintWatchDialog dlg(port, bus);
     dlg.Run([&](ScriptedDialog& d) {
         d.KillTimer(IDT_REFRESH);
         const HWND hwnd = d.m_hWnd;
-        SetClientSize(hwnd, kClientWidth, kClientHeight);
-        RECT client{};
-        GetClientRect(hwnd, &client);
-        ASSERT_EQ(client.right, kClientWidth);
-        ASSERT_EQ(client.bottom, kClientHeight);
-
-        const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
-        SetWindowLongPtrW(hwnd, GWL_STYLE, style | WS_MINIMIZE);
-        ASSERT_TRUE(IsIconic(hwnd));
-        dlg.WatchNextPaint();
-        RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-        PumpFor(100);
-        ASSERT_FALSE(dlg.erasures.empty());
-        EXPECT_EQ(std::count(dlg.erasures.begin(), dlg.erasures.end(), WM_ICONERASEBKGND), 1);
-        EXPECT_EQ(dlg.erasures.back(), static_cast<UINT>(WM_ICONERASEBKGND))
-            << "no default painting after the icon";
-
+        const HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
         const int iconWidth = GetSystemMetrics(SM_CXICON);
         const int iconHeight = GetSystemMetrics(SM_CYICON);
-        const int left = (kClientWidth - iconWidth + 1) / 2;
-        const int top = (kClientHeight - iconHeight + 1) / 2;
-        const HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
-        const std::vector<std::optional<COLORREF>> expected =
-            IconPixels(icon, iconWidth, iconHeight);
-        const HDC dc = GetDC(hwnd);
-        int opaque = 0;
-        int mismatches = 0;
-        for (int y = 0; y < iconHeight; ++y) {
-            for (int x = 0; x < iconWidth; ++x) {
-                if (const auto colour = expected[static_cast<std::size_t>(y * iconWidth + x)]) {
-                    ++opaque;
-                    mismatches += GetPixel(dc, left + x, top + y) == *colour ? 0 : 1;
+        for (const MinimiseCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            c.minimise(hwnd);
+            ASSERT_TRUE(IsIconic(hwnd));
+            dlg.iconErasures.clear();
+            {
+                PaintCallWatch watch(hwnd);
+                ASSERT_TRUE(watch.Installed());
+                d.SendMessage(WM_PAINT);
+                ASSERT_EQ(watch.drawings.size(), 1u);
+                const IconDrawing& drawn = watch.drawings[0];
+                if (c.keepsClientArea) {
+                    EXPECT_GT(drawn.client.right, iconWidth);
+                    EXPECT_GT(drawn.client.bottom, iconHeight);
                 }
+                EXPECT_EQ(drawn.x, (drawn.client.right - iconWidth + 1) / 2);
+                EXPECT_EQ(drawn.y, (drawn.client.bottom - iconHeight + 1) / 2);
+                EXPECT_EQ(drawn.icon, icon);
+                ASSERT_EQ(dlg.iconErasures.size(), 1u);
+                EXPECT_EQ(drawn.dc, dlg.iconErasures[0])
+                    << "drawn through the context whose background was erased";
+                EXPECT_EQ(watch.defaultPaints, 0);
             }
+            ShowWindow(hwnd, SW_RESTORE);
+            ASSERT_FALSE(IsIconic(hwnd));
         }
-        ReleaseDC(hwnd, dc);
-        SetWindowLongPtrW(hwnd, GWL_STYLE, style);
-        ASSERT_GT(opaque, 0);
-        EXPECT_EQ(mismatches, 0) << "of " << opaque << " icon pixels at " << left << "," << top;
+
+        PaintCallWatch watch(hwnd);
+        d.SendMessage(WM_PAINT);
+        EXPECT_TRUE(watch.drawings.empty()) << "no icon while shown";
+        EXPECT_EQ(watch.defaultPaints, 1);
     });
 }
 

@@ -175,7 +175,8 @@ TEST_F(WindowShellTest, EnterStillEndsTheDialogAfterTheMouseCrossedTheIcon) {
     EXPECT_EQ(endCode, IDOK);
 }
 
-const std::vector<UINT> kTrayItems = {ID_TRAY_TITLE, 0, ID_TRAY_SHOW, 0, ID_TRAY_EXIT};
+const std::vector<UINT> kTrayItems = {ID_TRAY_TITLE,   0, ID_TRAY_SHOW,
+                                       ID_TRAY_HISTORY, 0, ID_TRAY_EXIT};
 
 TEST_F(WindowShellTest, TrayMenuOpensOnARightPressAndItsShowItemShows) {
     ShellDialog dlg(port, bus);

@@ -194,7 +194,8 @@ protected:
 };
 
 TEST_F(TrayMenuTest, TracksAFreshTrayPopupAtTheCursorAndDestroysIt) {
-    const std::vector<UINT> trayItems{ID_TRAY_TITLE, 0, ID_TRAY_SHOW, 0, ID_TRAY_EXIT};
+    const std::vector<UINT> trayItems{ID_TRAY_TITLE,   0, ID_TRAY_SHOW,
+                                      ID_TRAY_HISTORY, 0, ID_TRAY_EXIT};
     for (const POINT cursor : {POINT{120, 90}, POINT{200, 150}}) {
         SCOPED_TRACE(testing::Message() << "cursor " << cursor.x << "," << cursor.y);
         const MenuVisit visit = ShowAt(cursor);

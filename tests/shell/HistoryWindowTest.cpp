@@ -1,0 +1,237 @@
+// The history window: opened from the File and tray menus, one at a time, following the ticks,
+// its window selector and reset, the Stopped state and its kept place.
+#include "ModalHarness.h"
+#include "TempFolder.h"
+
+#include "hw/BusArbiter.h"
+#include "support/RecordingPortSpace.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <commctrl.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr TimeMs kMinuteMs = 60 * 1000;
+constexpr TimeMs kHourMs = 60 * kMinuteMs;
+const std::wstring kCaption = L"历史曲线";
+const std::wstring kUnknown = L"--";
+
+HWND HistoryHwnd(const ScriptedDialog& dlg) {
+    const CHistoryDlg* history = dlg.HistoryWindow();
+    return history != nullptr ? history->m_hWnd : nullptr;
+}
+
+// Every window of this thread captioned as the history window.
+int HistoryWindowCount() {
+    int count = 0;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM counted) {
+            if (WindowTextOf(hwnd) == kCaption) {
+                ++*reinterpret_cast<int*>(counted);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+// The statistics table's cells for `sensor`: current, minimum, maximum, average.
+std::vector<std::wstring> StatisticsRow(HWND history, Sensor sensor) {
+    const HWND table = GetDlgItem(history, IDC_HISTORY_STATS);
+    std::vector<std::wstring> cells;
+    for (int column = 1; column <= 4; ++column) {
+        wchar_t text[64] = {};
+        ListView_GetItemText(table, SensorIndex(sensor), column, text, 64);
+        cells.push_back(text);
+    }
+    return cells;
+}
+
+void Click(HWND window, int control) {
+    SendMessageW(GetDlgItem(window, control), BM_CLICK, 0, 0);
+}
+
+class HistoryWindowTest : public testing::Test {
+protected:
+    RecordingPortSpace port;
+    UnsharedBus bus;
+    MessageBoxCloser closer;
+};
+
+TEST_F(HistoryWindowTest, BothMenuItemsOpenTheSameOneWindowOwnedByTheDialog) {
+    const std::vector<std::pair<const char*, std::vector<UINT>>> cases = {
+        {"File twice", {ID_FILE_HISTORY, ID_FILE_HISTORY}},
+        {"tray twice", {ID_TRAY_HISTORY, ID_TRAY_HISTORY}},
+        {"File then tray", {ID_FILE_HISTORY, ID_TRAY_HISTORY}},
+    };
+    for (const auto& [name, commands] : cases) {
+        SCOPED_TRACE(name);
+        ScriptedDialog dlg(port, bus);
+        dlg.Run([&](ScriptedDialog& d) {
+            d.KillTimer(IDT_REFRESH);
+            EXPECT_EQ(HistoryHwnd(d), nullptr);
+            d.SendMessage(WM_COMMAND, commands[0]);
+            const HWND first = HistoryHwnd(d);
+            ASSERT_NE(first, nullptr);
+            EXPECT_TRUE(IsWindowVisible(first));
+            EXPECT_EQ(GetWindow(first, GW_OWNER), d.m_hWnd);
+            EXPECT_NE(GetWindowLongW(first, GWL_STYLE) & WS_THICKFRAME, 0) << "resizable";
+
+            d.SendMessage(WM_COMMAND, commands[1]);
+            EXPECT_EQ(HistoryHwnd(d), first);
+            EXPECT_EQ(HistoryWindowCount(), 1);
+            EXPECT_TRUE(IsWindowEnabled(d.m_hWnd)) << "modeless: the dialog goes on";
+        });
+    }
+    EXPECT_TRUE(closer.boxes.empty());
+}
+
+TEST_F(HistoryWindowTest, StatisticsFollowTheTicksAndResetStartsThemAfresh) {
+    // A temperature register reads as its byte in degrees.
+    ScriptedDialog dlg(port, bus);
+    dlg.Run([&](ScriptedDialog& d) {
+        d.KillTimer(IDT_REFRESH);
+        d.SendMessage(WM_COMMAND, ID_FILE_HISTORY);
+        const HWND history = HistoryHwnd(d);
+        ASSERT_NE(history, nullptr);
+        EXPECT_EQ(StatisticsRow(history, Sensor::CpuTemp),
+                  (std::vector<std::wstring>{kUnknown, kUnknown, kUnknown, kUnknown}));
+
+        port.defaultByte = 48;
+        d.Tick();
+        EXPECT_EQ(StatisticsRow(history, Sensor::CpuTemp),
+                  (std::vector<std::wstring>{L"48", L"48", L"48", L"48.0"}));
+        port.defaultByte = 53;
+        d.Tick();
+        EXPECT_EQ(StatisticsRow(history, Sensor::SystemTemp),
+                  (std::vector<std::wstring>{L"53", L"48", L"53", L"50.5"}));
+
+        Click(history, IDC_HISTORY_RESET);
+        EXPECT_EQ(StatisticsRow(history, Sensor::CpuTemp),
+                  (std::vector<std::wstring>{L"53", kUnknown, kUnknown, kUnknown}));
+        EXPECT_TRUE(d.Session().ReadingsHistory().Latest().has_value()) << "the history stays";
+        port.defaultByte = 50;
+        d.Tick();
+        EXPECT_EQ(StatisticsRow(history, Sensor::CpuTemp),
+                  (std::vector<std::wstring>{L"50", L"50", L"50", L"50.0"}));
+
+        // Closed, the window is gone and the ticks go on without it.
+        PostMessageW(history, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(PumpUntil([&] { return !IsWindow(history); }, 5000));
+        EXPECT_EQ(d.HistoryWindow(), nullptr);
+        d.Tick();
+        EXPECT_EQ(d.Session().Stats().Of(Sensor::CpuTemp).max, 50.0);
+    });
+    EXPECT_TRUE(closer.boxes.empty());
+}
+
+TEST_F(HistoryWindowTest, WindowSelectorSetsTheSpanShown) {
+    const std::vector<std::pair<int, TimeMs>> cases = {
+        {IDC_HISTORY_1H, kHourMs},
+        {IDC_HISTORY_24H, 24 * kHourMs},
+        {IDC_HISTORY_5MIN, 5 * kMinuteMs},
+    };
+    ScriptedDialog dlg(port, bus);
+    dlg.Run([&](ScriptedDialog& d) {
+        d.KillTimer(IDT_REFRESH);
+        d.SendMessage(WM_COMMAND, ID_FILE_HISTORY);
+        const HWND history = HistoryHwnd(d);
+        ASSERT_NE(history, nullptr);
+        EXPECT_EQ(d.HistoryWindow()->Span(), 5 * kMinuteMs) << "at first";
+        EXPECT_EQ(IsDlgButtonChecked(history, IDC_HISTORY_5MIN), BST_CHECKED);
+        for (const auto& [button, span] : cases) {
+            SCOPED_TRACE(button);
+            Click(history, button);
+            EXPECT_EQ(d.HistoryWindow()->Span(), span);
+            EXPECT_EQ(IsDlgButtonChecked(history, button), BST_CHECKED);
+        }
+    });
+}
+
+TEST_F(HistoryWindowTest, WithoutPortAccessTheWindowOpensAndSaysThereAreNoReadings) {
+    port.grantAccess = false;
+    ScriptedDialog dlg(port, bus);
+    dlg.Run([&](ScriptedDialog& d) {
+        ASSERT_EQ(closer.boxes.size(), 1u) << "the refusal";
+        d.SendMessage(WM_COMMAND, ID_FILE_HISTORY);
+        const HWND history = HistoryHwnd(d);
+        ASSERT_NE(history, nullptr);
+        const HWND why = GetDlgItem(history, IDC_HISTORY_EMPTY);
+        EXPECT_TRUE(IsWindowVisible(why));
+        EXPECT_EQ(WindowTextOf(why), L"没有读数：端口访问未获准。");
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(history, IDC_HISTORY_PLOTS)));
+        EXPECT_EQ(StatisticsRow(history, Sensor::CpuFan),
+                  (std::vector<std::wstring>{kUnknown, kUnknown, kUnknown, kUnknown}));
+    });
+    EXPECT_EQ(closer.boxes.size(), 1u);
+}
+
+TEST_F(HistoryWindowTest, PlaceAndSizeAreKeptInTheSettingsFile) {
+    const TempFolder folder;
+    SettingsFile file(folder.Path() / "settings.json");
+    const RECT placed{90, 70, 90 + 700, 70 + 560};
+    ScriptedDialog dlg(port, bus);
+    dlg.UseSettingsFile(file, {});
+    dlg.Run([&](ScriptedDialog& d) {
+        d.KillTimer(IDT_REFRESH);
+        d.SendMessage(WM_COMMAND, ID_FILE_HISTORY);
+        const HWND first = HistoryHwnd(d);
+        ASSERT_NE(first, nullptr);
+        SetWindowPos(first, nullptr, placed.left, placed.top, placed.right - placed.left,
+                     placed.bottom - placed.top, SWP_NOZORDER);
+        SendMessageW(first, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(PumpUntil([&] { return !IsWindow(first); }, 5000));
+
+        std::ifstream saved(file.Path());
+        const auto section = nlohmann::json::parse(saved).at("history_window");
+        EXPECT_EQ(section,
+                  (nlohmann::json{{"left", 90}, {"top", 70}, {"width", 700}, {"height", 560}}));
+
+        d.SendMessage(WM_COMMAND, ID_TRAY_HISTORY);
+        RECT reopened{};
+        GetWindowRect(HistoryHwnd(d), &reopened);
+        EXPECT_TRUE(EqualRect(&reopened, &placed)) << reopened.left << "," << reopened.top << " "
+                                                   << reopened.right << "," << reopened.bottom;
+    });
+    EXPECT_TRUE(closer.boxes.empty());
+}
+
+// Dispatches this thread's messages as a dialog's modal loop does: the message filters first.
+void PumpAsModalLoop(DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < milliseconds) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (!CallMsgFilterW(&msg, MSGF_DIALOGBOX)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+    }
+}
+
+TEST_F(HistoryWindowTest, EscapeClosesTheWindowWhileTheDialogsLoopRuns) {
+    ScriptedDialog dlg(port, bus);
+    dlg.Run([&](ScriptedDialog& d) {
+        d.KillTimer(IDT_REFRESH);
+        d.SendMessage(WM_COMMAND, ID_FILE_HISTORY);
+        const HWND history = HistoryHwnd(d);
+        ASSERT_NE(history, nullptr);
+        const HWND focus = GetDlgItem(history, IDC_HISTORY_RESET);
+        SetFocus(focus);
+        PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 0);
+        PumpAsModalLoop(300);
+        EXPECT_FALSE(IsWindow(history));
+        EXPECT_TRUE(IsWindow(d.m_hWnd)) << "the escape was the history window's alone";
+    });
+}
+
+} // namespace

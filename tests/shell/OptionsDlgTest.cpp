@@ -1,0 +1,250 @@
+// The options window: every field checked on OK with a message naming the field, the settings
+// file saved in one step and the settings applied at once, Cancel changing nothing, and a bad
+// file at start told once.
+#include "ModalHarness.h"
+#include "TempFolder.h"
+
+#include "hw/BusArbiter.h"
+#include "platform/Utf8Path.h"
+#include "settings/SettingsFields.h"
+#include "support/RecordingPortSpace.h"
+#include "ui/OptionsDlg.h"
+#include "ui/OptionsFields.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT kLookPeriodMs = 20;
+
+// Runs a script on the first options window the thread shows, from a timer of its own once the
+// window's loop runs; cancels the window afterwards if the script left it open.
+class OptionsWindowScript {
+public:
+    using Script = std::function<void(HWND)>;
+
+    explicit OptionsWindowScript(Script script) : m_script(std::move(script)) {
+        s_running = this;
+        m_timer = SetTimer(nullptr, 0, kLookPeriodMs, &Look);
+    }
+    ~OptionsWindowScript() {
+        KillTimer(nullptr, m_timer);
+        s_running = nullptr;
+    }
+    OptionsWindowScript(const OptionsWindowScript&) = delete;
+    OptionsWindowScript& operator=(const OptionsWindowScript&) = delete;
+
+    bool ran = false;
+
+private:
+    static void CALLBACK Look(HWND, UINT, UINT_PTR, DWORD) {
+        OptionsWindowScript* self = s_running;
+        HWND options = nullptr;
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND hwnd, LPARAM found) {
+                if (dynamic_cast<COptionsDlg*>(CWnd::FromHandlePermanent(hwnd)) != nullptr &&
+                    IsWindowVisible(hwnd)) {
+                    *reinterpret_cast<HWND*>(found) = hwnd;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&options));
+        if (self == nullptr || self->ran || options == nullptr) {
+            return;
+        }
+        self->ran = true;
+        KillTimer(nullptr, self->m_timer);
+        self->m_script(options);
+        PostMessageW(options, WM_COMMAND, IDCANCEL, 0);
+    }
+
+    static inline OptionsWindowScript* s_running = nullptr;
+    Script m_script;
+    UINT_PTR m_timer;
+};
+
+void SetField(HWND options, int control, const wchar_t* text) {
+    SetDlgItemTextW(options, control, text);
+}
+
+std::wstring Field(HWND options, int control) {
+    return WindowTextOf(GetDlgItem(options, control));
+}
+
+void Press(HWND options, int button) {
+    SendMessageW(options, WM_COMMAND, button, 0);
+}
+
+nlohmann::json ReadJson(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    return nlohmann::json::parse(file);
+}
+
+class OptionsTest : public testing::Test {
+protected:
+    // Runs the main dialog with the settings file, opens the options window, runs `script` in
+    // it and keeps the settings the dialog went on with.
+    void RunOptions(OptionsWindowScript::Script script) {
+        ScriptedDialog dlg(port, bus, false, nullptr, file.Values());
+        dlg.UseSettingsFile(file, {});
+        dlg.Run([&](ScriptedDialog& d) {
+            d.KillTimer(IDT_REFRESH);
+            OptionsWindowScript optionsScript(std::move(script));
+            d.SendMessage(WM_COMMAND, ID_FILE_OPTIONS);
+            EXPECT_TRUE(optionsScript.ran);
+            applied = d.Session().CurrentSettings();
+        });
+    }
+
+    RecordingPortSpace port;
+    UnsharedBus bus;
+    MessageBoxCloser closer;
+    TempFolder folder;
+    SettingsFile file{folder.Path() / "settings.json"};
+    Settings applied;
+};
+
+TEST(OptionsFields, EveryKeyOfTheSettingsFileHasOneFieldOfItsOwn) {
+    std::vector<int> controls;
+    for (const SettingsField& setting : SettingsFields()) {
+        SCOPED_TRACE(std::string(setting.key));
+        const OptionsField* field = FieldOf(setting.key);
+        ASSERT_NE(field, nullptr);
+        controls.push_back(field->control);
+    }
+    std::sort(controls.begin(), controls.end());
+    EXPECT_EQ(std::adjacent_find(controls.begin(), controls.end()), controls.end());
+}
+
+struct BadField {
+    int control;
+    const wchar_t* text;
+    std::wstring message;
+};
+
+TEST_F(OptionsTest, ABadFieldKeepsTheWindowOpenWithAMessageNamingIt) {
+    const std::vector<BadField> cases = {
+        {IDC_OPT_CPU_TEMP_HIGH, L"七十", L"“CPU温度报警值”必须是一个数。"},
+        {IDC_OPT_V12_HIGH, L"12.6V", L"“+12V上限”必须是一个数。"},
+        {IDC_OPT_CPU_TEMP_CLEAR, L"70", L"“CPU温度解除值”必须低于报警值。"},
+        {IDC_OPT_V12_LOW, L"12.6", L"“+12V下限”必须低于上限。"},
+        {IDC_OPT_FAN_MIN_RPM, L"-1", L"“风扇最低转速”不能为负数。"},
+        {IDC_OPT_LOG_INTERVAL, L"0", L"“记录间隔”必须大于0。"},
+        {IDC_OPT_EXPORT_LISTEN, L"9310",
+         L"“监听地址”必须为空，或为“主机:端口”（如 127.0.0.1:9310）。"},
+    };
+    for (const BadField& c : cases) {
+        SCOPED_TRACE(c.control);
+        closer.boxes.clear();
+        RunOptions([&](HWND options) {
+            SetField(options, c.control, c.text);
+            Press(options, IDOK);
+            ASSERT_TRUE(IsWindow(options));
+            EXPECT_TRUE(IsWindowVisible(options)) << "still open";
+            EXPECT_EQ(GetFocus(), GetDlgItem(options, c.control));
+            ASSERT_EQ(closer.boxes.size(), 1u);
+            EXPECT_EQ(closer.boxes[0].text, c.message);
+            EXPECT_EQ(closer.boxes[0].owner, options);
+        });
+        EXPECT_FALSE(std::filesystem::exists(file.Path()));
+        EXPECT_EQ(applied, Settings{});
+    }
+}
+
+TEST_F(OptionsTest, TwoBadFieldsAreBothNamedInOneMessage) {
+    RunOptions([&](HWND options) {
+        SetField(options, IDC_OPT_SYS_TEMP_HIGH, L"");
+        SetField(options, IDC_OPT_GUARD_HOLD, L"x");
+        Press(options, IDOK);
+        ASSERT_EQ(closer.boxes.size(), 1u);
+        EXPECT_EQ(closer.boxes[0].text,
+                  L"“系统温度报警值”必须是一个数。\n“持续时间”必须是一个数。");
+        EXPECT_EQ(GetFocus(), GetDlgItem(options, IDC_OPT_SYS_TEMP_HIGH));
+    });
+}
+
+TEST_F(OptionsTest, OkSavesTheFileAndAppliesTheSettingsAtOnce) {
+    const std::filesystem::path logFolder = folder.Path() / L"日志";
+    RunOptions([&](HWND options) {
+        EXPECT_EQ(Field(options, IDC_OPT_CPU_TEMP_HIGH), L"70") << "the defaults shown";
+        EXPECT_EQ(Field(options, IDC_OPT_V12_LOW), L"11.4");
+        SetField(options, IDC_OPT_CPU_TEMP_HIGH, L" 75 ");
+        SetField(options, IDC_OPT_CPU_TEMP_CLEAR, L"68.5");
+        SetField(options, IDC_OPT_FAN_MIN_RPM, L"450");
+        CheckDlgButton(options, IDC_OPT_GUARD_ENABLED, BST_CHECKED);
+        CheckDlgButton(options, IDC_OPT_LOG_ENABLED, BST_CHECKED);
+        SetField(options, IDC_OPT_LOG_DIRECTORY, logFolder.wstring().c_str());
+        SetField(options, IDC_OPT_LOG_INTERVAL, L"2.5");
+        Press(options, IDOK);
+    });
+    EXPECT_TRUE(closer.boxes.empty());
+
+    const nlohmann::json saved = ReadJson(file.Path());
+    EXPECT_EQ(saved["alarms"]["cpu_temp"]["high"], 75);
+    EXPECT_EQ(saved["alarms"]["cpu_temp"]["clear"], 68.5);
+    EXPECT_EQ(saved["alarms"]["fans"]["min_rpm"], 450);
+    EXPECT_EQ(saved["guard"]["enabled"], true);
+    EXPECT_EQ(saved["log"]["enabled"], true);
+    EXPECT_EQ(PathFromUtf8(saved["log"]["directory"].get<std::string>()), logFolder);
+    EXPECT_EQ(saved["log"]["interval_seconds"], 2.5);
+    EXPECT_EQ(saved["export"]["listen"], "");
+
+    Settings expected;
+    expected.alarms.cpuTemp = {75, 68.5};
+    expected.alarms.fanMinRpm = 450;
+    expected.guard.enabled = true;
+    expected.log = {true, saved["log"]["directory"].get<std::string>(), 2.5};
+    EXPECT_EQ(applied, expected);
+    EXPECT_EQ(file.Values(), expected);
+}
+
+TEST_F(OptionsTest, CancelWritesNothingAndChangesNothing) {
+    RunOptions([&](HWND options) {
+        SetField(options, IDC_OPT_CPU_TEMP_HIGH, L"90");
+        CheckDlgButton(options, IDC_OPT_GUARD_ENABLED, BST_CHECKED);
+        Press(options, IDCANCEL);
+    });
+    EXPECT_TRUE(closer.boxes.empty());
+    EXPECT_FALSE(std::filesystem::exists(file.Path()));
+    EXPECT_EQ(applied, Settings{});
+}
+
+TEST_F(OptionsTest, ABadFileAtStartIsToldOnceAndTheOptionsShowTheDefaultsForIt) {
+    {
+        std::ofstream bad(file.Path());
+        bad << R"({"alarms": {"cpu_temp": {"high": "hot"}}, "log": {"interval_seconds": -1}})";
+    }
+    std::vector<SettingsError> errors = file.Load();
+    ASSERT_EQ(errors.size(), 2u);
+    ScriptedDialog dlg(port, bus, false, nullptr, file.Values());
+    dlg.UseSettingsFile(file, errors);
+    dlg.Run([&](ScriptedDialog& d) {
+        d.KillTimer(IDT_REFRESH);
+        ASSERT_TRUE(PumpUntil([&] { return !closer.boxes.empty(); }, 5000));
+        PumpFor(100);
+        ASSERT_EQ(closer.boxes.size(), 1u) << "one message for the whole file";
+        const std::wstring& text = closer.boxes[0].text;
+        EXPECT_NE(text.find(file.Path().wstring()), std::wstring::npos) << text;
+        EXPECT_NE(text.find(L"alarms.cpu_temp.high"), std::wstring::npos) << text;
+        EXPECT_NE(text.find(L"log.interval_seconds"), std::wstring::npos) << text;
+
+        OptionsWindowScript optionsScript([](HWND options) {
+            EXPECT_EQ(Field(options, IDC_OPT_CPU_TEMP_HIGH), L"70");
+            EXPECT_EQ(Field(options, IDC_OPT_LOG_INTERVAL), L"1");
+        });
+        d.SendMessage(WM_COMMAND, ID_FILE_OPTIONS);
+        EXPECT_TRUE(optionsScript.ran);
+    });
+    EXPECT_EQ(closer.boxes.size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+// What the window program tells of alarms, the thermal guard and the CSV log: a balloon once
+// per raised alarm, a balloon and a message for the guard's action, one message when the log
+// fails while the readings go on.
+#include "ModalHarness.h"
+#include "ShellProbes.h"
+#include "TempFolder.h"
+
+#include "hw/BusArbiter.h"
+#include "platform/Utf8Path.h"
+#include "sim/SimulatedBoard.h"
+#include "support/RecordingPortSpace.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kNoticeMs = 5000;
+
+// The main dialog, keeping every record it hands the shell's notification area.
+class ShellRecordingDialog : public ScriptedDialog {
+public:
+    using ScriptedDialog::ScriptedDialog;
+
+    struct Sent {
+        DWORD message;
+        NOTIFYICONDATAW record;
+    };
+    std::vector<Sent> sent;
+
+protected:
+    BOOL SendToShell(DWORD message, NOTIFYICONDATAW& record) override {
+        sent.push_back({message, record});
+        return TRUE;
+    }
+};
+
+// Limits that only the CPU temperature can pass on a board whose hardware monitor is gone.
+Settings OnlyCpuTemperatureAlarm() {
+    Settings settings;
+    settings.alarms.systemTemp = {1000, 999};
+    settings.alarms.v12 = {0, 1000};
+    settings.alarms.fanMinRpm = 0;
+    settings.alarms.cpuVoltsTolerance = 100;
+    settings.alarms.memoryVoltsTolerance = 100;
+    return settings;
+}
+
+void Ticks(ScriptedDialog& dlg, int count) {
+    for (int i = 0; i < count; ++i) {
+        dlg.Tick();
+    }
+}
+
+class ProgramNoticesTest : public testing::Test {
+protected:
+    SimulatedBoard board;
+    UnsharedBus bus;
+    MessageBoxCloser closer;
+};
+
+// A hardware monitor that stops answering reads 255 degrees: the CPU temperature alarm (limit
+// 70) raises on its second tick.
+TEST_F(ProgramNoticesTest, ARaisedAlarmShowsOneBalloonAndAClearedOneNone) {
+    ShellRecordingDialog dlg(board, bus, true, nullptr, OnlyCpuTemperatureAlarm());
+    dlg.Run([&](ScriptedDialog& d) {
+        d.KillTimer(IDT_REFRESH);
+        ASSERT_TRUE(IconPresent(d.m_hWnd));
+        Ticks(d, 3);
+        EXPECT_TRUE(dlg.sent.empty()) << "a sound board";
+
+        board.InjectFault(BoardFault::ChipAbsent);
+        d.Tick();
+        EXPECT_TRUE(dlg.sent.empty()) << "held one tick";
+        d.Tick();
+        ASSERT_EQ(dlg.sent.size(), 1u);
+        Ticks(d, 3);
+        EXPECT_EQ(dlg.sent.size(), 1u) << "once per raise";
+
+        const auto& [message, record] = dlg.sent[0];
+        EXPECT_EQ(message, static_cast<DWORD>(NIM_MODIFY));
+        EXPECT_EQ(record.hWnd, d.m_hWnd);
+        EXPECT_EQ(record.uID, kTrayIconId);
+        EXPECT_EQ(record.uFlags, static_cast<UINT>(NIF_INFO));
+        EXPECT_EQ(record.dwInfoFlags, static_cast<DWORD>(NIIF_WARNING));
+        EXPECT_EQ(std::wstring(record.szInfoTitle), L"CPU温度过高");
+        EXPECT_EQ(std::wstring(record.szInfo), L"CPU温度 255 ℃，上限 70 ℃");
+
+        board.InjectFault(BoardFault::None);
+        Ticks(d, 3);
+        EXPECT_TRUE(d.Session().AlarmState().Active().empty());
+        EXPECT_EQ(dlg.sent.size(), 1u) << "a cleared alarm is silent";
+
+        board.InjectFault(BoardFault::ChipAbsent);
+        Ticks(d, 2);
+        EXPECT_EQ(dlg.sent.size(), 2u) << "a new raise, a new balloon";
+    });
+    EXPECT_TRUE(closer.boxes.empty());
+}
+
+TEST_F(ProgramNoticesTest, TheGuardsActionShowsABalloonAndAMessage) {
+    Settings settings = OnlyCpuTemperatureAlarm();
+    settings.alarms.cpuTemp = {1000, 999};
+    settings.guard = {true, 85, 0};
+    ShellRecordingDialog dlg(board, bus, true, nullptr, settings);
+    dlg.Run([&](ScriptedDialog& d) {
+        d.KillTimer(IDT_REFRESH);
+        d.Tick();
+        d.SendMessage(WM_COMMAND, ID_CPU_1540);
+        d.Tick();
+        board.InjectFault(BoardFault::ChipAbsent);
+        Ticks(d, 2);
+        ASSERT_EQ(dlg.sent.size(), 1u);
+        EXPECT_EQ(std::wstring(dlg.sent[0].record.szInfoTitle), L"过热保护");
+        EXPECT_EQ(std::wstring(dlg.sent[0].record.szInfo),
+                  L"CPU温度 255 ℃，CPU电压已恢复为默认值。");
+        ASSERT_TRUE(PumpUntil([&] { return !closer.boxes.empty(); }, kNoticeMs));
+        EXPECT_EQ(closer.boxes[0].text, L"过热保护：CPU温度 255 ℃，CPU电压已恢复为默认值。");
+        EXPECT_EQ(closer.boxes[0].owner, d.m_hWnd);
+    });
+    EXPECT_EQ(closer.boxes.size(), 1u);
+}
+
+TEST(ProgramLogTest, AFailedLogIsToldOnceAndTheReadingsGoOn) {
+    RecordingPortSpace port;
+    UnsharedBus bus;
+    MessageBoxCloser closer;
+    const TempFolder folder;
+    const std::filesystem::path blocker = folder.Path() / "a-file";
+    std::ofstream(blocker) << "not a folder";
+    Settings settings;
+    settings.log = {true, Utf8FromPath(blocker / "logs"), 1};
+
+    ScriptedDialog dlg(port, bus, false, nullptr, settings);
+    dlg.Run([&](ScriptedDialog& d) {
+        d.KillTimer(IDT_REFRESH);
+        port.defaultByte = 40;
+        d.Tick();
+        ASSERT_TRUE(PumpUntil([&] { return !closer.boxes.empty(); }, kNoticeMs));
+        const std::wstring& text = closer.boxes[0].text;
+        EXPECT_EQ(text.rfind(L"CSV日志写入失败，已停止记录（读数照常）：\n", 0), 0u) << text;
+        EXPECT_NE(text.find(blocker.wstring()), std::wstring::npos) << text;
+        EXPECT_FALSE(d.Session().Logging());
+
+        port.defaultByte = 41;
+        Ticks(d, 3);
+        PumpFor(200);
+        EXPECT_EQ(closer.boxes.size(), 1u) << "told once";
+        EXPECT_EQ(d.BoxText(IDC_CPU_TEMP), L"41");
+    });
+}
+
+} // namespace

@@ -26,6 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRequests = 10'000;
 constexpr int kConnections = 50;
+constexpr std::size_t kResponseRoom = 4 * 1024;
 
 // What the whole load came to, shared by the connections on the client's one thread.
 struct Tally {
@@ -44,6 +45,8 @@ public:
         m_request.version(11);
         m_request.set(http::field::host, "127.0.0.1");
         m_request.keep_alive(true);
+        // Room for a whole response, so that one read takes it in.
+        m_buffer.reserve(kResponseRoom);
     }
 
     void Start() {
@@ -118,8 +121,22 @@ double Percentile(std::vector<double> values, double fraction) {
     return values.empty() ? 0 : values[index];
 }
 
+// Runs the whole load to its end: every connection asks until no request remains.
+Tally RunLoad(std::uint16_t port) {
+    Tally tally;
+    tally.latenciesMs.reserve(kRequests);
+    net::io_context context;
+    for (int i = 0; i < kConnections; ++i) {
+        std::make_shared<LoadConnection>(context, port, tally)->Start();
+    }
+    context.run();
+    return tally;
+}
+
 // 10,000 GETs of /metrics over 50 kept-alive loopback connections to the export's server, which
-// serves the published snapshot from its own worker thread as the program runs it.
+// serves the published snapshot from its own worker thread as the program runs it. The resident
+// memory is compared around the measured load, after a first load has brought the client's and
+// the server's allocations to their working size.
 void MetricsUnderLoad(benchmark::State& state) {
     ExportPublisher publisher({"127.0.0.1:0", ""}, "bench");
     std::string error;
@@ -128,22 +145,16 @@ void MetricsUnderLoad(benchmark::State& state) {
         return;
     }
     publisher.Publish(SampleSnapshot(), kSampleLastRead);
+    RunLoad(publisher.Port());
     const long residentBefore = ResidentKiB();
     Tally tally;
     for (auto _ : state) {
-        tally = Tally{};
-        tally.latenciesMs.reserve(kRequests);
-        net::io_context context;
-        for (int i = 0; i < kConnections; ++i) {
-            std::make_shared<LoadConnection>(context, publisher.Port(), tally)->Start();
-        }
-        context.run();
+        tally = RunLoad(publisher.Port());
     }
     const long residentAfter = ResidentKiB();
     publisher.Stop();
 
-    const int answered = static_cast<int>(tally.latenciesMs.size());
-    state.counters["requests"] = answered;
+    state.counters["requests"] = static_cast<double>(tally.latenciesMs.size());
     state.counters["errors"] = tally.errors;
     state.counters["p50_ms"] = Percentile(tally.latenciesMs, 0.50);
     state.counters["p99_ms"] = Percentile(tally.latenciesMs, 0.99);

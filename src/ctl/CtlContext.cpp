@@ -1,6 +1,13 @@
 #include "ctl/CtlContext.h"
 
+#include "ctl/EventText.h"
 #include "ctl/ExitCode.h"
+#include "export/LocalTimestamp.h"
+
+std::string TimeText(TimeMs time) {
+    const auto local = ToLocalTimestamp(time);
+    return local ? local->dateTime : std::to_string(time);
+}
 
 void CtlContext::Tell(const std::string& text) const {
     std::fprintf(err, "sorvanectl: %s\n", text.c_str());
@@ -22,4 +29,18 @@ std::optional<int> CtlContext::Start(SimulatedBoard::Clock clock) {
     }
     session->Start();
     return std::nullopt;
+}
+
+void CtlContext::TellEvents() {
+    MonitoringSession::Listeners listeners;
+    listeners.alarm = [this](const AlarmEvent& event) {
+        Tell(TimeText(event.time) + " " + AlarmEventText(event));
+    };
+    listeners.guard = [this](const GuardEvent& event) {
+        Tell(TimeText(event.time) + " " + GuardEventText(event));
+    };
+    listeners.logFailed = [this](const std::string& error) {
+        Tell("the CSV log stopped: " + error);
+    };
+    session->SetListeners(std::move(listeners));
 }

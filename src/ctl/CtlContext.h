@@ -23,7 +23,12 @@ struct CtlContext {
     void Tell(const std::string& text) const;
     // Opens the board and starts the session on it; an exit code when that cannot be done.
     std::optional<int> Start(SimulatedBoard::Clock clock);
+    // Tells the session's alarm, thermal-guard and log events on stderr, one line each.
+    void TellEvents();
 };
+
+// A tick's local time as the terminal shows it.
+std::string TimeText(TimeMs time);
 
 int RunRead(CtlContext& context);
 int RunWatch(CtlContext& context);

@@ -40,8 +40,9 @@ constexpr Subcommand kSubcommands[] = {
      "  and with --textfile DIR the file DIR/sorvane.prom.\n"},
 };
 
-constexpr std::string_view kExitCodes = "Exit codes: 0 done, 2 usage error, 3 port access refused, "
-                                        "4 bus held by another program, 5 regulator silent.\n";
+constexpr std::string_view kExitCodes =
+    "Exit codes: 0 done, 2 usage error, 3 port access refused, "
+    "4 bus held by another program, 5 regulator silent, 6 cannot serve.\n";
 
 const Subcommand* FindSubcommand(std::string_view name) {
     const auto it = std::find_if(std::begin(kSubcommands), std::end(kSubcommands),

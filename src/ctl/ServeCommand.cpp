@@ -1,10 +1,9 @@
 #include "ctl/CtlContext.h"
-#include "ctl/EventText.h"
 #include "ctl/ExitCode.h"
 #include "export/ExportPublisher.h"
 #include "export/ListenAddress.h"
-#include "export/LocalTimestamp.h"
 #include "platform/StopRequest.h"
+#include "platform/Utf8Path.h"
 #include "session/SessionSnapshot.h"
 #include "session/WallClock.h"
 
@@ -18,25 +17,6 @@ using TickResult = MonitoringSession::TickResult;
 
 constexpr const char* kDefaultListen = "127.0.0.1:9310";
 
-std::string TimeText(TimeMs time) {
-    const auto local = ToLocalTimestamp(time);
-    return local ? local->dateTime : std::to_string(time);
-}
-
-void TellEvents(CtlContext& context) {
-    MonitoringSession::Listeners listeners;
-    listeners.alarm = [&context](const AlarmEvent& event) {
-        context.Tell(TimeText(event.time) + " " + AlarmEventText(event));
-    };
-    listeners.guard = [&context](const GuardEvent& event) {
-        context.Tell(TimeText(event.time) + " " + GuardEventText(event));
-    };
-    listeners.logFailed = [&context](const std::string& error) {
-        context.Tell("the CSV log stopped: " + error);
-    };
-    context.session->SetListeners(std::move(listeners));
-}
-
 // Says where the export goes: the address actually bound (its port may have been chosen by the
 // system) and the textfile.
 void TellServing(const CtlContext& context, ListenAddress address,
@@ -45,9 +25,9 @@ void TellServing(const CtlContext& context, ListenAddress address,
     context.Tell("serving on http://" + FormatListenAddress(address) + "/ (/metrics, /data.json)");
     const std::optional<std::string>& textfile = context.options.textfileDirectory;
     if (textfile) {
-        context.Tell("writing " + *textfile + "/" + std::string(ExportPublisher::kTextfileName) +
-                     " every " + std::to_string(ExportPublisher::kTextfileIntervalMs / 1000) +
-                     " s");
+        const auto file = PathFromUtf8(*textfile) / std::string(ExportPublisher::kTextfileName);
+        context.Tell("writing " + Utf8FromPath(file) + " every " +
+                     std::to_string(ExportPublisher::kTextfileIntervalMs / 1000) + " s");
     }
 }
 
@@ -69,7 +49,7 @@ int RunServe(CtlContext& context) {
     if (const auto exit = context.Start(SimulatedBoard::Clock::Real)) {
         return *exit;
     }
-    TellEvents(context);
+    context.TellEvents();
     ExportPublisher publisher(exporting);
     std::string error;
     if (!publisher.Start(error)) {

@@ -23,7 +23,10 @@ std::string AcceptedValues(Rail rail) {
     std::string values;
     for (const VoltageCommand& command : g_voltageCommands) {
         if (command.rail() == rail) {
-            values += (values.empty() ? "" : "|") + std::string(command.value);
+            if (!values.empty()) {
+                values += '|';
+            }
+            values += command.value;
         }
     }
     return values;

@@ -1,34 +1,13 @@
 #include "ctl/CtlContext.h"
-#include "ctl/EventText.h"
 #include "ctl/ExitCode.h"
 #include "ctl/ReadingsText.h"
 #include "export/CsvFormat.h"
-#include "export/LocalTimestamp.h"
 #include "platform/StopRequest.h"
 #include "session/WallClock.h"
 
 namespace {
 
 using TickResult = MonitoringSession::TickResult;
-
-std::string TimeText(TimeMs time) {
-    const auto local = ToLocalTimestamp(time);
-    return local ? local->dateTime : std::to_string(time);
-}
-
-void Listen(CtlContext& context) {
-    MonitoringSession::Listeners listeners;
-    listeners.alarm = [&context](const AlarmEvent& event) {
-        context.Tell(TimeText(event.time) + " " + AlarmEventText(event));
-    };
-    listeners.guard = [&context](const GuardEvent& event) {
-        context.Tell(TimeText(event.time) + " " + GuardEventText(event));
-    };
-    listeners.logFailed = [&context](const std::string& error) {
-        context.Tell("the CSV log stopped: " + error);
-    };
-    context.session->SetListeners(std::move(listeners));
-}
 
 } // namespace
 
@@ -41,7 +20,7 @@ int RunWatch(CtlContext& context) {
     if (const auto exit = context.Start(SimulatedBoard::Clock::Real)) {
         return *exit;
     }
-    Listen(context);
+    context.TellEvents();
     InstallStopHandler();
     const bool csv = options.format == CtlOptions::Format::Csv;
     if (csv) {

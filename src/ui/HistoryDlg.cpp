@@ -15,8 +15,8 @@ constexpr int kMargin = 4;
 constexpr int kButtonRowHeight = 14;
 constexpr int kMinClientWidth = 240;
 constexpr int kMinClientHeight = 220;
-// The table's frame around its rows, in pixels.
-constexpr int kTableFrame = 4;
+// Pixels the table keeps below its last row, so that it never needs a scroll bar.
+constexpr int kTableSlack = 2;
 
 constexpr const char* kNoPortAccessText = "没有读数：端口访问未获准。";
 constexpr const char* kNoReadingsYetText = "还没有读数。";
@@ -171,16 +171,17 @@ RECT CHistoryDlg::DialogRect(int left, int top, int right, int bottom) const {
 // Top to bottom: the plots take what the button row and the table leave.
 void CHistoryDlg::Layout(int cx, int cy) {
     const HWND table = GetDlgItem(IDC_HISTORY_STATS);
-    if (table == nullptr) {
-        return; // sized while being created, before the controls exist
-    }
     const RECT units = DialogRect(kMargin, kButtonRowHeight, 0, 0);
     const int margin = units.left;
     const int rowHeight = units.top;
     RECT row{};
     ListView_GetItemRect(table, 0, &row, LVIR_BOUNDS);
+    RECT client{};
+    ::GetClientRect(table, &client);
+    const int frame = SizeOf(table).cy - client.bottom;
     const int headerHeight = SizeOf(ListView_GetHeader(table)).cy;
-    const int tableHeight = headerHeight + kSensorCount * (row.bottom - row.top) + kTableFrame;
+    const int tableHeight =
+        frame + headerHeight + kSensorCount * (row.bottom - row.top) + kTableSlack;
     const int tableTop = cy - margin - tableHeight;
     const int rowTop = tableTop - margin - rowHeight;
 

@@ -33,7 +33,6 @@ public:
 
     // The span the plots show.
     TimeMs Span() const { return m_span; }
-    const StatisticsTable& Table() const { return m_table; }
 
 protected:
     const MessageMap* GetMessageMap() const override;

@@ -30,7 +30,9 @@ constexpr COLORREF kFrameColour = RGB(128, 128, 128);
 constexpr COLORREF kGridColour = RGB(225, 225, 225);
 constexpr COLORREF kMarkerColour = RGB(0, 0, 0);
 constexpr COLORREF kTextColour = RGB(0, 0, 0);
-constexpr int kLineWidth = 2;
+// The average line is drawn this many rows thick, one pixel-wide pass a row: a wide pen costs
+// the platform's drawing many times as much.
+constexpr int kLineRows = 2;
 
 constexpr int kPadding = 4;       // around the plots and between a label and its axis
 constexpr int kPlotGap = 6;       // between two plots
@@ -210,7 +212,10 @@ void DrawSeries(HDC dc, Sensor sensor, const PlotScene& scene, const ValueScale&
         columns, area.left, [&](const ColumnValue& column) { return scale.Row(column.avg); },
         lines);
     SelectObject(dc, pens.line);
-    lines.Draw(dc);
+    for (int row = 0; row < kLineRows; ++row) {
+        lines.Draw(dc);
+        lines.MoveDown();
+    }
 }
 
 void DrawLimits(HDC dc, Sensor sensor, const PlotScene& scene, const ValueScale& scale,
@@ -272,7 +277,7 @@ HistoryPlotPainter::HistoryPlotPainter()
         const std::string name(TextOf(static_cast<Sensor>(i)).name);
         m_names[i] = WideFromGbk(name);
         m_rightNames[i] = WideFromGbk(name + kRightAxisNote);
-        m_pens[i] = {CreatePen(PS_SOLID, kLineWidth, kSensorColours[i]),
+        m_pens[i] = {CreatePen(PS_SOLID, 1, kSensorColours[i]),
                      CreatePen(PS_SOLID, 1, Lightened(kSensorColours[i])),
                      CreatePen(PS_DASH, 1, kSensorColours[i])};
     }

@@ -33,6 +33,12 @@ struct PolylineBuffer {
             PolyPolyline(dc, points.data(), counts.data(), static_cast<DWORD>(counts.size()));
         }
     }
+    // Shifts every point a row down.
+    void MoveDown() {
+        for (POINT& point : points) {
+            ++point.y;
+        }
+    }
 };
 
 // Draws the three stacked plots (temperatures, voltages with +12 V on its own axis at the

@@ -27,7 +27,6 @@ public:
     // Stops the server at once and brings the textfile up to date.
     void Stop();
 
-    bool Running() const { return m_publisher != nullptr; }
     // The port the server listens on; 0 when it does not.
     std::uint16_t Port() const { return m_publisher ? m_publisher->Port() : 0; }
 

@@ -72,15 +72,14 @@ void StatisticsTable::Show(const Statistics& statistics) {
     }
 }
 
-std::wstring StatisticsTable::Cell(Sensor sensor, Column column) const {
+std::wstring StatisticsTable::CellText(int row, int column) const {
     wchar_t text[kCellLength] = {};
-    ListView_GetItemText(m_list, SensorIndex(sensor), column, text, kCellLength);
+    ListView_GetItemText(m_list, row, column, text, kCellLength);
     return text;
 }
 
-void StatisticsTable::SetCell(int row, int column, const std::wstring& text) {
-    if (Cell(static_cast<Sensor>(row), static_cast<Column>(column)) != text) {
-        std::wstring copy = text;
-        ListView_SetItemText(m_list, row, column, copy.data());
+void StatisticsTable::SetCell(int row, int column, std::wstring text) {
+    if (CellText(row, column) != text) {
+        ListView_SetItemText(m_list, row, column, text.data());
     }
 }

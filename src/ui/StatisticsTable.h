@@ -20,11 +20,9 @@ public:
     // Shares the list's width out among the columns.
     void FitColumns();
 
-    // The text of a cell, as shown.
-    std::wstring Cell(Sensor sensor, Column column) const;
-
 private:
-    void SetCell(int row, int column, const std::wstring& text);
+    std::wstring CellText(int row, int column) const;
+    void SetCell(int row, int column, std::wstring text);
 
     HWND m_list = nullptr;
 };

@@ -12,6 +12,7 @@
 #include <commctrl.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -203,23 +204,25 @@ TEST_F(HistoryWindowTest, PlaceAndSizeAreKeptInTheSettingsFile) {
     EXPECT_TRUE(closer.boxes.empty());
 }
 
-// Dispatches this thread's messages as a dialog's modal loop does: the message filters first.
-void PumpAsModalLoop(DWORD milliseconds) {
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < milliseconds) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (!CallMsgFilterW(&msg, MSGF_DIALOGBOX)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
+// The main dialog, noting whether the history window was still open when the script host's
+// first end message came: anything posted before it has been through the dialog's own loop.
+class EndWatchingDialog : public ScriptedDialog {
+public:
+    using ScriptedDialog::ScriptedDialog;
+
+    std::optional<bool> historyOpenAtEnd;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == kEndScriptMessage && !historyOpenAtEnd) {
+            historyOpenAtEnd = HistoryWindow() != nullptr;
         }
+        return ScriptedDialog::WindowProc(message, wParam, lParam);
     }
-}
+};
 
 TEST_F(HistoryWindowTest, EscapeClosesTheWindowWhileTheDialogsLoopRuns) {
-    ScriptedDialog dlg(port, bus);
+    EndWatchingDialog dlg(port, bus);
     dlg.Run([&](ScriptedDialog& d) {
         d.KillTimer(IDT_REFRESH);
         d.SendMessage(WM_COMMAND, ID_FILE_HISTORY);
@@ -228,10 +231,8 @@ TEST_F(HistoryWindowTest, EscapeClosesTheWindowWhileTheDialogsLoopRuns) {
         const HWND focus = GetDlgItem(history, IDC_HISTORY_RESET);
         SetFocus(focus);
         PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 0);
-        PumpAsModalLoop(300);
-        EXPECT_FALSE(IsWindow(history));
-        EXPECT_TRUE(IsWindow(d.m_hWnd)) << "the escape was the history window's alone";
     });
+    EXPECT_EQ(dlg.historyOpenAtEnd, false);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // What the window program tells of alarms, the thermal guard and the CSV log: a balloon once
 // per raised alarm, a balloon and a message for the guard's action, one message when the log
 // fails while the readings go on.
+#include "ImportHook.h"
 #include "ModalHarness.h"
 #include "ShellProbes.h"
 #include "TempFolder.h"
@@ -99,6 +100,37 @@ TEST_F(ProgramNoticesTest, ARaisedAlarmShowsOneBalloonAndAClearedOneNone) {
         EXPECT_EQ(dlg.sent.size(), 2u) << "a new raise, a new balloon";
     });
     EXPECT_TRUE(closer.boxes.empty());
+}
+
+std::vector<FLASHWINFO> g_flashes;
+
+BOOL WINAPI RefuseTrayIcon(DWORD, PNOTIFYICONDATAW) {
+    return FALSE;
+}
+
+BOOL WINAPI RecordFlash(PFLASHWINFO flash) {
+    g_flashes.push_back(*flash);
+    return TRUE;
+}
+
+TEST_F(ProgramNoticesTest, WithoutATrayIconTheMainWindowFlashesInstead) {
+    const ImportHook refuse("shell32.dll", "Shell_NotifyIconW",
+                            reinterpret_cast<ImportHook::Address>(&RefuseTrayIcon));
+    const ImportHook flash("user32.dll", "FlashWindowEx",
+                           reinterpret_cast<ImportHook::Address>(&RecordFlash));
+    ASSERT_TRUE(refuse.Installed());
+    ASSERT_TRUE(flash.Installed());
+    g_flashes.clear();
+    ShellRecordingDialog dlg(board, bus, true, nullptr, OnlyCpuTemperatureAlarm());
+    dlg.Run([&](ScriptedDialog& d) {
+        d.KillTimer(IDT_REFRESH);
+        board.InjectFault(BoardFault::ChipAbsent);
+        Ticks(d, 2);
+        EXPECT_TRUE(dlg.sent.empty());
+        ASSERT_EQ(g_flashes.size(), 1u);
+        EXPECT_EQ(g_flashes[0].hwnd, d.m_hWnd);
+        EXPECT_EQ(g_flashes[0].dwFlags, static_cast<DWORD>(FLASHW_TRAY | FLASHW_TIMERNOFG));
+    });
 }
 
 TEST_F(ProgramNoticesTest, TheGuardsActionShowsABalloonAndAMessage) {

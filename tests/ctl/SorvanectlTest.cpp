@@ -204,8 +204,11 @@ TEST(Sorvanectl, WatchCountsTicksAndLogsThem) {
         logs.push_back(entry.path());
     }
     ASSERT_EQ(logs.size(), 1u);
-    std::ifstream log(logs[0], std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(log)), {});
+    std::string text;
+    {
+        std::ifstream log(logs[0], std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(log), {});
+    }
     // The log interval is the settings' (1 s by default): the first tick is logged.
     const auto lines = Lines(text);
     ASSERT_GE(lines.size(), 3u);

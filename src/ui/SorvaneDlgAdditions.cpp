@@ -59,6 +59,8 @@ void CSorvaneDlg::FollowTick(TimeMs now) {
     m_export.Publish(m_session, now);
     if (CHistoryDlg* history = HistoryWindow()) {
         history->Follow(now);
+    } else {
+        m_history.reset(); // closed since the last tick: nothing of it is kept
     }
 }
 

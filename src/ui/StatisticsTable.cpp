@@ -33,12 +33,12 @@ void StatisticsTable::Attach(HWND list) {
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     for (int column = 0; column < kColumnCount; ++column) {
         std::wstring heading = WideFromGbk(kHeadings[column]);
-        LVCOLUMNW spec{};
-        spec.mask = LVCF_TEXT | LVCF_FMT | LVCF_SUBITEM;
-        spec.fmt = column == kName ? LVCFMT_LEFT : LVCFMT_RIGHT;
-        spec.pszText = heading.data();
-        spec.iSubItem = column;
-        ListView_InsertColumn(list, column, &spec);
+        LVCOLUMNW columnInfo{};
+        columnInfo.mask = LVCF_TEXT | LVCF_FMT | LVCF_SUBITEM;
+        columnInfo.fmt = column == kName ? LVCFMT_LEFT : LVCFMT_RIGHT;
+        columnInfo.pszText = heading.data();
+        columnInfo.iSubItem = column;
+        ListView_InsertColumn(list, column, &columnInfo);
     }
     for (int row = 0; row < kSensorCount; ++row) {
         std::wstring name = WideFromGbk(RowName(static_cast<Sensor>(row)));

@@ -28,18 +28,17 @@ HWND HistoryHwnd(const ScriptedDialog& dlg) {
     return history != nullptr ? history->m_hWnd : nullptr;
 }
 
+BOOL CALLBACK CountHistoryWindow(HWND hwnd, LPARAM counted) {
+    if (WindowTextOf(hwnd) == kCaption) {
+        ++*reinterpret_cast<int*>(counted);
+    }
+    return TRUE;
+}
+
 // Every window of this thread captioned as the history window.
 int HistoryWindowCount() {
     int count = 0;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM counted) {
-            if (WindowTextOf(hwnd) == kCaption) {
-                ++*reinterpret_cast<int*>(counted);
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
+    EnumThreadWindows(GetCurrentThreadId(), &CountHistoryWindow, reinterpret_cast<LPARAM>(&count));
     return count;
 }
 

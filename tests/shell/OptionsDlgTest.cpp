@@ -45,19 +45,19 @@ public:
     bool ran = false;
 
 private:
+    static BOOL CALLBACK FindOptionsWindow(HWND hwnd, LPARAM found) {
+        if (dynamic_cast<COptionsDlg*>(CWnd::FromHandlePermanent(hwnd)) != nullptr &&
+            IsWindowVisible(hwnd)) {
+            *reinterpret_cast<HWND*>(found) = hwnd;
+        }
+        return TRUE;
+    }
+
     static void CALLBACK Look(HWND, UINT, UINT_PTR, DWORD) {
         OptionsWindowScript* self = s_running;
         HWND options = nullptr;
-        EnumThreadWindows(
-            GetCurrentThreadId(),
-            [](HWND hwnd, LPARAM found) {
-                if (dynamic_cast<COptionsDlg*>(CWnd::FromHandlePermanent(hwnd)) != nullptr &&
-                    IsWindowVisible(hwnd)) {
-                    *reinterpret_cast<HWND*>(found) = hwnd;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&options));
+        EnumThreadWindows(GetCurrentThreadId(), &FindOptionsWindow,
+                          reinterpret_cast<LPARAM>(&options));
         if (self == nullptr || self->ran || options == nullptr) {
             return;
         }

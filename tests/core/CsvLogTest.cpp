@@ -1,6 +1,8 @@
 #include "export/CsvLog.h"
 #include "export/CsvFormat.h"
 
+#include "support/CommaDecimalLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/algorithm/string/classification.hpp>
@@ -82,22 +84,6 @@ private:
     }
 
     std::optional<std::string> m_previous;
-};
-
-// A global C++ locale writing "1.234,5" for 1234.5, for the scope.
-class ScopedCommaDecimalLocale {
-public:
-    ~ScopedCommaDecimalLocale() { std::locale::global(m_previous); }
-
-private:
-    struct CommaDecimal : std::numpunct<char> {
-        char do_decimal_point() const override { return ','; }
-        char do_thousands_sep() const override { return '.'; }
-        std::string do_grouping() const override { return "\3"; }
-    };
-
-    std::locale m_previous =
-        std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
 };
 
 std::string ReadFile(const fs::path& file) {

@@ -196,7 +196,7 @@ TEST(Sorvanectl, WatchCountsTicksAndLogsThem) {
     const auto folder = std::filesystem::temp_directory_path() / "sorvanectl-watch-test";
     std::filesystem::remove_all(folder);
     const CtlRun run = Ctl({"watch", "--simulate", "--count", "2", "--interval", "100ms", "--csv",
-                         "--log", folder.string(), "--config", (folder / "none.json").string()});
+                            "--log", folder.string(), "--config", (folder / "none.json").string()});
     ASSERT_EQ(run.exit, 0) << run.err;
     EXPECT_EQ(Lines(run.out).size(), 4u) << run.out;
     std::vector<std::filesystem::path> logs;

@@ -176,7 +176,7 @@ TEST_F(WindowShellTest, EnterStillEndsTheDialogAfterTheMouseCrossedTheIcon) {
 }
 
 const std::vector<UINT> kTrayItems = {ID_TRAY_TITLE,   0, ID_TRAY_SHOW,
-                                       ID_TRAY_HISTORY, 0, ID_TRAY_EXIT};
+                                      ID_TRAY_HISTORY, 0, ID_TRAY_EXIT};
 
 TEST_F(WindowShellTest, TrayMenuOpensOnARightPressAndItsShowItemShows) {
     ShellDialog dlg(port, bus);

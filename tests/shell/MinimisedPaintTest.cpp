@@ -6,6 +6,8 @@
 #include "hw/BusArbiter.h"
 #include "support/RecordingPortSpace.h"
 
+#include "ShellProbes.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -78,18 +80,6 @@ protected:
         return ScriptedDialog::WindowProc(message, wParam, lParam);
     }
 };
-
-// Gives the window a client area of the given size.
-void SetClientSize(HWND hwnd, int width, int height) {
-    RECT window{};
-    RECT client{};
-    GetWindowRect(hwnd, &window);
-    GetClientRect(hwnd, &client);
-    const int frameX = (window.right - window.left) - client.right;
-    const int frameY = (window.bottom - window.top) - client.bottom;
-    SetWindowPos(hwnd, nullptr, 0, 0, width + frameX, height + frameY,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
 
 // Marks the window minimised without moving or resizing it; restoring clears the mark.
 void SetMinimiseStyle(HWND hwnd) {

@@ -23,3 +23,14 @@ std::vector<UINT> MenuItemStates(HMENU menu) {
     }
     return states;
 }
+
+void SetClientSize(HWND hwnd, int width, int height) {
+    RECT window{};
+    RECT client{};
+    GetWindowRect(hwnd, &window);
+    GetClientRect(hwnd, &client);
+    const int frameX = (window.right - window.left) - client.right;
+    const int frameY = (window.bottom - window.top) - client.bottom;
+    SetWindowPos(hwnd, nullptr, 0, 0, width + frameX, height + frameY,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}

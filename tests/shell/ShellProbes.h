@@ -11,3 +11,5 @@ BOOL NotifyShell(HWND hwnd, DWORD message);
 bool IconPresent(HWND hwnd);
 // The state of each item of `menu`, by position.
 std::vector<UINT> MenuItemStates(HMENU menu);
+// Gives the window a client area of `width` by `height`, keeping its place.
+void SetClientSize(HWND hwnd, int width, int height);

@@ -348,14 +348,7 @@ POINT SkippedBannerPixel(const std::vector<BannerPixel>& drawn) {
 
 // Resizes the window so that its client area is `width` by `height`, then paints it at once.
 void ResizeClientAndPaint(HWND hwnd, int width, int height) {
-    RECT window{};
-    RECT client{};
-    GetWindowRect(hwnd, &window);
-    GetClientRect(hwnd, &client);
-    const int frameX = (window.right - window.left) - client.right;
-    const int frameY = (window.bottom - window.top) - client.bottom;
-    SetWindowPos(hwnd, nullptr, 0, 0, width + frameX, height + frameY,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetClientSize(hwnd, width, height);
     RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     PumpFor(100);
 }

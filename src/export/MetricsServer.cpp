@@ -1,12 +1,20 @@
 // Boost.Beast and Asio stay inside this one file: they are slow to compile. It is built with a
 // UTF-8 execution character set (they include <chrono>), so it holds no text meant as GBK.
+//
+// Every template argument here is kept to one type where it can be (the io_context's own
+// executor, one buffer sequence per direction): each variant costs a copy of the I/O machinery.
 #include "export/MetricsServer.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_range.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
 
+#include <array>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -18,7 +26,14 @@ namespace http = beast::http;
 namespace net = boost::asio;
 namespace errc = boost::system::errc;
 using tcp = net::ip::tcp;
+using Clock = std::chrono::steady_clock;
 using Milliseconds = std::chrono::milliseconds;
+
+using Executor = net::io_context::executor_type;
+using Socket = net::basic_stream_socket<tcp, Executor>;
+using Acceptor = net::basic_socket_acceptor<tcp, Executor>;
+using Resolver = net::ip::basic_resolver<tcp, Executor>;
+using Timer = net::basic_waitable_timer<Clock, net::wait_traits<Clock>, Executor>;
 
 // After a failed accept (out of file descriptors, say), before the next one: no busy loop.
 constexpr Milliseconds kAcceptRetryDelay{100};
@@ -28,7 +43,19 @@ constexpr std::string_view kBusyResponse = "HTTP/1.1 503 Service Unavailable\r\n
                                            "Connection: close\r\n\r\n";
 
 using Request = http::request<http::string_body>;
-using Response = http::response<http::string_body>;
+using Header = http::response<http::empty_body>;
+
+// The status line and header fields, written by the fields' own serializer: the message
+// serializer would add its chunked and body variants for nothing, the body being sent as is.
+std::string Serialize(const Header& header) {
+    http::fields::writer writer{header, header.version(), header.result_int()};
+    const auto buffers = writer.get();
+    std::string text;
+    for (const net::const_buffer buffer : beast::buffers_range_ref(buffers)) {
+        text.append(static_cast<const char*>(buffer.data()), buffer.size());
+    }
+    return text;
+}
 
 std::string_view View(beast::string_view text) {
     return {text.data(), text.size()};
@@ -79,8 +106,8 @@ struct Shared {
 // One client connection: read a request, answer it, and again while the client keeps it alive.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(tcp::socket socket, Shared& shared)
-        : m_stream(std::move(socket)), m_shared(shared),
+    Connection(Socket socket, Shared& shared)
+        : m_socket(std::move(socket)), m_timer(m_socket.get_executor()), m_shared(shared),
           m_buffer(shared.limits.headerBytes + shared.limits.bodyBytes) {
         ++m_shared.connections;
     }
@@ -90,14 +117,29 @@ public:
         m_parser.emplace();
         m_parser->header_limit(static_cast<std::uint32_t>(m_shared.limits.headerBytes));
         m_parser->body_limit(m_shared.limits.bodyBytes);
-        m_stream.expires_after(Milliseconds(m_shared.limits.requestTimeoutMs));
-        http::async_read(m_stream, m_buffer, *m_parser,
+        Expire(m_shared.limits.requestTimeoutMs);
+        http::async_read(m_socket, m_buffer, *m_parser,
                          [self = shared_from_this()](beast::error_code code, std::size_t) {
                              self->OnRead(code);
                          });
     }
 
 private:
+    // Closes the socket when the time is up, failing the read or write under way.
+    void Expire(int timeoutMs) {
+        m_timer.expires_after(Milliseconds(timeoutMs));
+        m_timer.async_wait(
+            [self = shared_from_this()](beast::error_code code) { self->OnTimer(code); });
+    }
+
+    // A wait that ended as a newer deadline was set does nothing.
+    void OnTimer(const beast::error_code& code) {
+        if (!code && m_timer.expiry() <= Clock::now()) {
+            beast::error_code ignored;
+            m_socket.close(ignored);
+        }
+    }
+
     void OnRead(const beast::error_code& code) {
         if (code) {
             if (const auto status = RejectionOf(code)) {
@@ -110,59 +152,65 @@ private:
         const Request& request = m_parser->get();
         HttpResponse answer =
             m_shared.handler(View(request.method_string()), View(request.target()));
-        Response response{static_cast<http::status>(answer.status), request.version()};
-        response.set(http::field::content_type, BeastView(answer.contentType));
+        Header header{static_cast<http::status>(answer.status), request.version()};
+        header.set(http::field::content_type, BeastView(answer.contentType));
         if (!answer.allow.empty()) {
-            response.set(http::field::allow, BeastView(answer.allow));
+            header.set(http::field::allow, BeastView(answer.allow));
         }
-        response.keep_alive(request.keep_alive());
+        header.keep_alive(request.keep_alive());
+        header.content_length(answer.body.size());
         if (request.method() == http::verb::head) {
-            response.content_length(answer.body.size());
-        } else {
-            response.body() = std::move(answer.body);
-            response.prepare_payload();
+            answer.body.clear();
         }
-        Write(std::move(response));
+        Write(header, std::move(answer.body));
     }
 
     void Reject(http::status status) {
-        Response response{status, 11};
-        response.set(http::field::content_type, "text/plain; charset=utf-8");
+        Header header{status, 11};
+        header.set(http::field::content_type, "text/plain; charset=utf-8");
         const beast::string_view reason = http::obsolete_reason(status);
-        response.body() = std::string(reason.data(), reason.size()) + "\n";
-        response.keep_alive(false);
-        response.prepare_payload();
-        Write(std::move(response));
+        std::string body = std::string(reason.data(), reason.size()) + "\n";
+        header.keep_alive(false);
+        header.content_length(body.size());
+        Write(header, std::move(body));
     }
 
-    void Write(Response response) {
-        m_response = std::move(response);
-        m_stream.expires_after(Milliseconds(m_shared.limits.responseTimeoutMs));
-        http::async_write(m_stream, m_response,
-                          [self = shared_from_this()](beast::error_code code, std::size_t) {
-                              self->OnWritten(code);
-                          });
+    // The header and the body go out as they are, HEAD's body empty.
+    void Write(const Header& header, std::string body) {
+        m_keepAlive = header.keep_alive();
+        m_head = Serialize(header);
+        m_body = std::move(body);
+        Expire(m_shared.limits.responseTimeoutMs);
+        const std::array<net::const_buffer, 2> buffers{net::buffer(m_head), net::buffer(m_body)};
+        net::async_write(m_socket, buffers,
+                         [self = shared_from_this()](beast::error_code code, std::size_t) {
+                             self->OnWritten(code);
+                         });
     }
 
     void OnWritten(const beast::error_code& code) {
-        if (code || !m_response.keep_alive()) {
+        if (code || !m_keepAlive) {
             Close();
             return;
         }
         ReadRequest();
     }
 
-    // The socket closes when the last handler lets go of this connection.
+    // The socket closes when the last handler, the timer's too, lets go of this connection.
     void Close() {
         beast::error_code ignored;
-        m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        m_socket.shutdown(Socket::shutdown_send, ignored);
+        m_timer.cancel();
     }
 
-    beast::tcp_stream m_stream;
+    Socket m_socket;
+    Timer m_timer;
     Shared& m_shared;
     beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::string_body>> m_parser;
-    Response m_response;
+    std::string m_head;
+    std::string m_body;
+    bool m_keepAlive = false;
 };
 
 } // namespace
@@ -180,8 +228,9 @@ public:
 
     bool Bind(const ListenAddress& address, std::string& error) {
         beast::error_code code;
-        const tcp::resolver::results_type endpoints = tcp::resolver(m_context).resolve(
-            address.host, std::to_string(address.port), tcp::resolver::passive, code);
+        Resolver resolver(m_context.get_executor());
+        const auto endpoints =
+            resolver.resolve(address.host, std::to_string(address.port), Resolver::passive, code);
         if (!code) {
             Listen(endpoints.begin()->endpoint(), code);
         }
@@ -218,7 +267,7 @@ private:
     }
 
     void Accept() {
-        m_acceptor.async_accept([this](beast::error_code code, tcp::socket socket) {
+        m_acceptor.async_accept([this](beast::error_code code, Socket socket) {
             if (code == net::error::operation_aborted) {
                 return;
             }
@@ -236,7 +285,7 @@ private:
         });
     }
 
-    void Admit(tcp::socket socket) {
+    void Admit(Socket socket) {
         if (m_shared.connections < m_shared.limits.maxConnections) {
             std::make_shared<Connection>(std::move(socket), m_shared)->ReadRequest();
             return;
@@ -245,14 +294,14 @@ private:
         beast::error_code ignored;
         socket.non_blocking(true, ignored);
         socket.write_some(net::buffer(kBusyResponse.data(), kBusyResponse.size()), ignored);
-        socket.shutdown(tcp::socket::shutdown_both, ignored);
+        socket.shutdown(Socket::shutdown_both, ignored);
     }
 
     // Declared first: connections that the context destroys still count themselves out here.
     Shared m_shared;
     net::io_context m_context{1};
-    tcp::acceptor m_acceptor{m_context};
-    net::steady_timer m_retry{m_context};
+    Acceptor m_acceptor{m_context.get_executor()};
+    Timer m_retry{m_context.get_executor()};
     std::thread m_thread;
 };
 

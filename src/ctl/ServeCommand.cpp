@@ -25,8 +25,8 @@ void TellServing(const CtlContext& context, ListenAddress address,
     context.Tell("serving on http://" + FormatListenAddress(address) + "/ (/metrics, /data.json)");
     const std::optional<std::string>& textfile = context.options.textfileDirectory;
     if (textfile) {
-        const auto file = PathFromUtf8(*textfile) / std::string(ExportPublisher::kTextfileName);
-        context.Tell("writing " + Utf8FromPath(file) + " every " +
+        const std::string file = JoinPath(*textfile, ExportPublisher::kTextfileName);
+        context.Tell("writing " + file + " every " +
                      std::to_string(ExportPublisher::kTextfileIntervalMs / 1000) + " s");
     }
 }

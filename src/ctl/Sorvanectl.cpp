@@ -2,7 +2,6 @@
 
 #include "ctl/CtlContext.h"
 #include "ctl/ExitCode.h"
-#include "platform/Utf8Path.h"
 #include "settings/SettingsFile.h"
 
 #ifndef SORVANE_VERSION
@@ -15,7 +14,7 @@ namespace {
 // at its default.
 Settings LoadCtlSettings(const CtlContext& context) {
     const auto& file = context.options.configFile;
-    SettingsFile settings(file ? PathFromUtf8(*file) : DefaultSettingsPath());
+    SettingsFile settings(file ? *file : DefaultSettingsPath());
     for (const SettingsError& error : settings.Load()) {
         context.Tell(error.Message());
     }

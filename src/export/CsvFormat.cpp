@@ -1,10 +1,9 @@
 #include "export/CsvFormat.h"
 
-#include <charconv>
 #include <cmath>
-#include <limits>
 
 #include "export/LocalTimestamp.h"
+#include "export/NumberText.h"
 
 namespace {
 
@@ -13,16 +12,10 @@ constexpr char kQuote = '"';
 constexpr std::string_view kCharactersNeedingQuotes = ",\"\r\n";
 constexpr std::string_view kTimeHeading = "Time";
 constexpr int kVoltDecimals = 3;
-// Sign, every integer digit of the largest double, point and decimals.
-constexpr int kNumberTextSize = 2 + std::numeric_limits<double>::max_exponent10 + 1 + kVoltDecimals;
 
 void AppendValue(std::string& line, SensorType type, double value) {
-    char text[kNumberTextSize];
-    const std::to_chars_result result =
-        type == SensorType::Voltage ? std::to_chars(text, text + sizeof text, value,
-                                                    std::chars_format::fixed, kVoltDecimals)
-                                    : std::to_chars(text, text + sizeof text, std::llround(value));
-    line.append(text, result.ptr);
+    line += type == SensorType::Voltage ? FixedNumberText(value, kVoltDecimals)
+                                        : std::to_string(std::llround(value));
 }
 
 std::string IdRow() {

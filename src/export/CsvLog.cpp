@@ -3,15 +3,15 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 #include <string_view>
 #include <system_error>
 
 #include "export/CsvFormat.h"
 #include "export/LocalTimestamp.h"
+#include "platform/CFile.h"
+#include "platform/Folders.h"
 #include "platform/Utf8Path.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr double kMsPerSecond = 1000;
 constexpr std::string_view kFilePrefix = "sorvane-";
 constexpr std::string_view kFileExtension = ".csv";
 
-fs::path DayFileName(const std::string& day) {
+std::string DayFileName(const std::string& day) {
     return std::string(kFilePrefix) + day + std::string(kFileExtension);
 }
 
@@ -31,7 +31,7 @@ std::string FailureText(std::string_view action) {
 
 } // namespace
 
-CsvLog::CsvLog(fs::path directory, double intervalSeconds)
+CsvLog::CsvLog(std::string directory, double intervalSeconds)
     : m_directory(std::move(directory)), m_interval(std::llround(intervalSeconds * kMsPerSecond)) {}
 
 bool CsvLog::Append(const Readings& readings) {
@@ -45,8 +45,8 @@ bool CsvLog::Append(const Readings& readings) {
     if (!stamp) {
         return Fail(m_directory, "no local time for " + std::to_string(readings.time) + " ms");
     }
-    if (!PrepareDirectory() ||
-        !AppendRow(m_directory / DayFileName(stamp->day), CsvRow(stamp->dateTime, readings))) {
+    if (!PrepareDirectory() || !AppendRow(JoinPath(m_directory, DayFileName(stamp->day)),
+                                          CsvRow(stamp->dateTime, readings))) {
         return false;
     }
     m_lastLogged = readings.time;
@@ -63,42 +63,38 @@ bool CsvLog::PrepareDirectory() {
     if (m_directoryReady) {
         return true;
     }
-    std::error_code code;
-    fs::create_directories(m_directory, code);
-    if (code) {
+    if (const std::error_code code = CreateFolders(m_directory)) {
         return Fail(m_directory, code.message());
     }
     m_directoryReady = true;
     return true;
 }
 
-bool CsvLog::AppendRow(const fs::path& file, const std::string& row) {
-    std::error_code code;
-    const std::uintmax_t size = fs::file_size(file, code);
-    const bool isNew = code == std::errc::no_such_file_or_directory;
-    if (code && !isNew) {
-        return Fail(file, code.message());
-    }
-    const std::uintmax_t previousSize = isNew ? 0 : size;
-    const std::string text = (previousSize == 0 ? CsvHeaderRows() : std::string()) + row;
-
+bool CsvLog::AppendRow(const std::string& file, const std::string& row) {
     errno = 0;
-    std::ofstream out(file, std::ios::binary | std::ios::app);
+    CFile out = OpenCFile(file, "ab");
     if (!out) {
         return Fail(file, FailureText("cannot open"));
     }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    out.close();
-    if (out.fail()) {
+    // Unbuffered: a failed write leaves nothing behind to be written at close.
+    std::setvbuf(out.get(), nullptr, _IONBF, 0);
+    const std::optional<std::uint64_t> previousSize = CFileSize(out.get());
+    if (!previousSize) {
+        return Fail(file, FailureText("cannot read its size"));
+    }
+    const std::string text = (*previousSize == 0 ? CsvHeaderRows() : std::string()) + row;
+    if (std::fwrite(text.data(), 1, text.size(), out.get()) != text.size()) {
         const std::string reason = FailureText("cannot write");
-        fs::resize_file(file, previousSize, code);
+        TruncateCFile(out.get(), *previousSize);
         return Fail(file, reason);
+    }
+    if (std::fclose(out.release()) != 0) {
+        return Fail(file, FailureText("cannot write"));
     }
     return true;
 }
 
-bool CsvLog::Fail(const fs::path& path, const std::string& reason) {
-    m_error = Utf8FromPath(path) + ": " + reason;
+bool CsvLog::Fail(const std::string& path, const std::string& reason) {
+    m_error = path + ": " + reason;
     return false;
 }

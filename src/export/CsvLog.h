@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -16,7 +15,8 @@
 // Error() says which file and why (UTF-8).
 class CsvLog {
 public:
-    CsvLog(std::filesystem::path directory, double intervalSeconds);
+    // `directory` is UTF-8.
+    CsvLog(std::string directory, double intervalSeconds);
 
     // False once the log has failed; true when the tick was logged or not yet due.
     bool Append(const Readings& readings);
@@ -27,10 +27,10 @@ public:
 private:
     bool IsDue(TimeMs time) const;
     bool PrepareDirectory();
-    bool AppendRow(const std::filesystem::path& file, const std::string& row);
-    bool Fail(const std::filesystem::path& path, const std::string& reason);
+    bool AppendRow(const std::string& file, const std::string& row);
+    bool Fail(const std::string& path, const std::string& reason);
 
-    std::filesystem::path m_directory;
+    std::string m_directory;
     TimeMs m_interval;
     std::optional<TimeMs> m_lastLogged;
     bool m_directoryReady = false;

@@ -1,11 +1,11 @@
 #include "export/ExportPublisher.h"
 
-#include <filesystem>
 #include <system_error>
 
 #include "export/PrometheusText.h"
 #include "export/SensorTree.h"
 #include "platform/AtomicFile.h"
+#include "platform/Folders.h"
 #include "platform/HostName.h"
 #include "platform/Utf8Path.h"
 
@@ -22,9 +22,7 @@ ExportPublisher::~ExportPublisher() {
 
 bool ExportPublisher::Start(std::string& error) {
     if (WritesTextfile()) {
-        std::error_code code;
-        std::filesystem::create_directories(PathFromUtf8(m_settings.textfile), code);
-        if (code) {
+        if (const std::error_code code = CreateFolders(m_settings.textfile)) {
             error = m_settings.textfile + ": " + code.message();
             return false;
         }
@@ -95,8 +93,7 @@ HttpResponse ExportPublisher::Answer(std::string_view method, std::string_view t
 }
 
 void ExportPublisher::WriteTextfile(const std::string& metrics) {
-    const std::filesystem::path file =
-        PathFromUtf8(m_settings.textfile) / std::string(kTextfileName);
+    const std::string file = JoinPath(m_settings.textfile, kTextfileName);
     std::string error;
     m_textfileError = WriteFileAtomically(file, metrics, error) ? std::string() : error;
     m_textfileBehind = false;

@@ -1,11 +1,11 @@
 #include "export/PrometheusText.h"
 
 #include <array>
-#include <charconv>
 #include <initializer_list>
 #include <vector>
 
 #include "export/ExportedValue.h"
+#include "export/NumberText.h"
 
 namespace {
 
@@ -37,13 +37,6 @@ constexpr std::array<SensorFamily, 3> kSensorFamilies{{
     {SensorType::Fan, "sorvane_hwmon_fan_rpm", "Fan speed read from the board's hardware monitor."},
 }};
 
-// The shortest text that reads back as the same double, '.' as decimal point in any locale.
-std::string Number(double value) {
-    std::array<char, 32> text{};
-    const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
-    return std::string(text.data(), result.ptr);
-}
-
 void AddSample(Family& family, std::initializer_list<Label> labels, double value) {
     std::string& line = family.samples;
     line += family.name;
@@ -61,7 +54,7 @@ void AddSample(Family& family, std::initializer_list<Label> labels, double value
         line += '}';
     }
     line += ' ';
-    line += Number(value);
+    line += ShortestNumberText(value);
     line += '\n';
 }
 

@@ -1,11 +1,11 @@
 #include "export/SensorTree.h"
 
 #include <array>
-#include <charconv>
 
 #include <nlohmann/json.hpp>
 
 #include "export/ExportedValue.h"
+#include "export/NumberText.h"
 
 namespace {
 
@@ -42,12 +42,9 @@ Json Node(NodeIds& ids, std::string_view text, std::string_view min = "",
                 {"Children", Json::array()}};
 }
 
-// "47.0 °C": fixed decimals, '.' as decimal point in any locale, then the unit.
+// "47.0 °C": fixed decimals, then the unit.
 std::string Display(double value, int decimals, std::string_view unit) {
-    std::array<char, 32> text{};
-    const auto result = std::to_chars(text.data(), text.data() + text.size(), value,
-                                      std::chars_format::fixed, decimals);
-    return std::string(text.data(), result.ptr) + " " + std::string(unit);
+    return FixedNumberText(value, decimals) + " " + std::string(unit);
 }
 
 Json SensorNode(NodeIds& ids, const SensorInfo& info, const Group& group,

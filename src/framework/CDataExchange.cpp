@@ -39,7 +39,9 @@ void DDX_Text(CDataExchange* pDX, int nIDC, int& value) {
     }
     const HWND control = pDX->m_pDlgWnd->GetDlgItem(nIDC);
     if (!pDX->m_bSaveAndValidate) {
-        PushText(control, std::to_wstring(value));
+        // Widened from the narrow digits: std::to_wstring would bring in the wide printf.
+        const std::string digits = std::to_string(value);
+        PushText(control, std::wstring(digits.begin(), digits.end()));
         return;
     }
     const std::string text = GbkFromWide(WindowTextOf(control));

@@ -3,7 +3,6 @@
 #include "export/CsvLog.h"
 #include "hw/HardwareAddresses.h"
 #include "hw/PortIo.h"
-#include "platform/Utf8Path.h"
 
 namespace {
 
@@ -158,7 +157,6 @@ void MonitoringSession::ApplySettings(const Settings& settings) {
 void MonitoringSession::OpenLog() {
     m_log.reset();
     if (m_settings.log.enabled && !m_settings.log.directory.empty()) {
-        m_log = std::make_unique<CsvLog>(PathFromUtf8(m_settings.log.directory),
-                                         m_settings.log.intervalSeconds);
+        m_log = std::make_unique<CsvLog>(m_settings.log.directory, m_settings.log.intervalSeconds);
     }
 }

@@ -2,7 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <sstream>
+#include <cstddef>
+#include <iterator>
 
 namespace {
 
@@ -37,11 +38,41 @@ std::size_t OpeningQuote(std::string_view text, std::size_t closingQuote) {
     return quote;
 }
 
-// Follows the parser's events, reading how far into the text it has got from the stream buffer
-// it reads from. The parser reports a key right after its closing quote, before reading on.
+// Hands the text to the parser one character at a time and counts what it has taken.
+class CountingReader {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    CountingReader(const char* at, std::size_t& consumed) : m_at(at), m_consumed(&consumed) {}
+
+    reference operator*() const { return *m_at; }
+    CountingReader& operator++() {
+        ++m_at;
+        ++*m_consumed;
+        return *this;
+    }
+    CountingReader operator++(int) {
+        CountingReader before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const CountingReader& other) const { return m_at == other.m_at; }
+
+private:
+    const char* m_at;
+    std::size_t* m_consumed;
+};
+
+// Follows the parser's events, knowing how far into the text it has read. The parser reports a
+// key right after its closing quote, before reading on.
 class KeyLocator {
 public:
-    KeyLocator(std::string_view text, std::streambuf& input) : m_text(text), m_input(input) {}
+    KeyLocator(std::string_view text, const std::size_t& consumed)
+        : m_text(text), m_consumed(consumed) {}
 
     bool null() { return Value(); }
     bool boolean(bool) { return Value(); }
@@ -57,7 +88,7 @@ public:
 
     bool key(Json::string_t& name) {
         m_path.back() = name;
-        const std::size_t closingQuote = Consumed() - 1;
+        const std::size_t closingQuote = m_consumed - 1;
         m_result.keys[m_path] = PositionAt(m_text, OpeningQuote(m_text, closingQuote));
         return true;
     }
@@ -76,10 +107,6 @@ private:
         bool array;
         std::size_t nextIndex;
     };
-
-    std::size_t Consumed() const {
-        return static_cast<std::size_t>(m_input.pubseekoff(0, std::ios::cur, std::ios::in));
-    }
 
     // An array element's path ends in its index.
     bool Value() {
@@ -103,7 +130,7 @@ private:
     }
 
     std::string_view m_text;
-    std::streambuf& m_input;
+    const std::size_t& m_consumed;
     std::vector<Level> m_levels;
     JsonPath m_path;
     JsonKeyPositions m_result;
@@ -121,8 +148,9 @@ std::optional<TextPosition> JsonKeyPositions::Nearest(JsonPath path) const {
 }
 
 JsonKeyPositions LocateJsonKeys(std::string_view text) {
-    std::istringstream input{std::string(text)};
-    KeyLocator locator(text, *input.rdbuf());
-    Json::sax_parse(input, &locator);
+    std::size_t consumed = 0;
+    KeyLocator locator(text, consumed);
+    Json::sax_parse(CountingReader(text.data(), consumed),
+                    CountingReader(text.data() + text.size(), consumed), &locator);
     return std::move(locator).Result();
 }

@@ -1,11 +1,9 @@
 #include "settings/SettingsError.h"
 
-#include "platform/Utf8Path.h"
-
 std::string SettingsError::Message() const {
     std::string message;
     if (!file.empty()) {
-        message += Utf8FromPath(file) + ":";
+        message += file + ":";
     }
     if (position) {
         message += std::to_string(position->line) + ":" + std::to_string(position->column) + ":";

@@ -2,7 +2,6 @@
 
 #include "settings/TextPosition.h"
 
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -17,7 +16,7 @@ enum class SettingsErrorKind {
 // One thing wrong with the settings or their file. Texts are UTF-8.
 struct SettingsError {
     SettingsErrorKind kind;
-    std::filesystem::path file;           // empty when the settings did not come from a file
+    std::string file;                     // UTF-8; empty when the settings did not come from a file
     std::string key;                      // dotted, e.g. "alarms.cpu_temp.clear"; empty: the file
     std::optional<TextPosition> position; // in the file's text, where known
     std::string reason;

@@ -1,7 +1,10 @@
 #include "settings/SettingsFile.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/CFile.h"
+#include "platform/Folders.h"
 #include "platform/ProgramConfigFolder.h"
+#include "platform/Utf8Path.h"
 #include "settings/JsonKeyPositions.h"
 #include "settings/SettingsFields.h"
 #include "settings/SettingsValidation.h"
@@ -9,13 +12,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <stdexcept>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -24,20 +25,26 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kFileName = "settings.json";
 constexpr const char* kBadCopySuffix = ".bad";
 constexpr int kIndent = 2;
+constexpr std::size_t kReadBlockBytes = 4096;
 constexpr const char* kJsonWhitespace = " \t\r\n";
 // Doubles hold every integer up to 2^53 exactly.
 constexpr double kLargestExactInteger = 9007199254740992.0;
 
-std::optional<std::string> ReadText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
+// What became of reading a whole file: a folder, say, is Unreadable.
+enum class FileState { Missing, Unreadable, Read };
+
+FileState ReadText(const std::string& path, std::string& text) {
+    errno = 0;
+    const CFile file = OpenCFile(path, "rb");
     if (!file) {
-        return std::nullopt;
+        return errno == ENOENT ? FileState::Missing : FileState::Unreadable;
     }
-    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad()) {
-        return std::nullopt;
+    char block[kReadBlockBytes];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {
+        text.append(block, got);
     }
-    return text;
+    return std::ferror(file.get()) ? FileState::Unreadable : FileState::Read;
 }
 
 template <typename T> bool IsOfKind(const Json& value) {
@@ -112,7 +119,7 @@ bool IsSharedSection(std::string_view name) {
 // Reads the known values out of a parsed file into settings that start at the defaults.
 class ValueReader {
 public:
-    ValueReader(const fs::path& file, const JsonKeyPositions& positions)
+    ValueReader(const std::string& file, const JsonKeyPositions& positions)
         : m_file(file), m_positions(positions) {}
 
     void Read(const Json& document, Settings& settings) {
@@ -157,18 +164,18 @@ private:
         }
     }
 
-    const fs::path& m_file;
+    const std::string& m_file;
     const JsonKeyPositions& m_positions;
     std::vector<SettingsError> m_errors;
 };
 
 } // namespace
 
-fs::path DefaultSettingsPath() {
-    return ProgramConfigFolder() / kFileName;
+std::string DefaultSettingsPath() {
+    return JoinPath(ProgramConfigFolder(), kFileName);
 }
 
-SettingsFile::SettingsFile(fs::path path)
+SettingsFile::SettingsFile(std::string path)
     : m_path(std::move(path)), m_document(std::make_unique<Json>(Json::object())) {}
 
 SettingsFile::~SettingsFile() = default;
@@ -180,18 +187,16 @@ std::vector<SettingsError> SettingsFile::Load() {
     *m_document = Json::object();
     m_badText.reset();
 
-    std::error_code ignored;
-    const fs::file_type type = fs::status(m_path, ignored).type();
-    if (type == fs::file_type::not_found) {
+    std::string text;
+    const FileState state = ReadText(m_path, text);
+    if (state == FileState::Missing) {
         return {};
     }
-    std::optional<std::string> text =
-        type == fs::file_type::directory ? std::nullopt : ReadText(m_path);
-    if (!text) {
+    if (state == FileState::Unreadable) {
         return {SettingsError{
             SettingsErrorKind::Unreadable, m_path, {}, std::nullopt, "cannot be read as a file"}};
     }
-    std::vector<SettingsError> errors = Interpret(*text);
+    std::vector<SettingsError> errors = Interpret(text);
     if (!errors.empty()) {
         m_badText = std::move(text);
     }
@@ -241,21 +246,15 @@ std::vector<SettingsError> SettingsFile::Save(const Settings& settings) {
 }
 
 std::optional<SettingsError> SettingsFile::Write(const std::string& content) const {
-    if (m_path.has_parent_path()) {
-        std::error_code error;
-        fs::create_directories(m_path.parent_path(), error);
-        if (error) {
-            return SettingsError{SettingsErrorKind::NotSaved,
-                                 m_path.parent_path(),
-                                 {},
-                                 std::nullopt,
-                                 error.message()};
+    if (const std::string folder = ParentFolder(m_path); !folder.empty()) {
+        if (const std::error_code error = CreateFolders(folder)) {
+            return SettingsError{
+                SettingsErrorKind::NotSaved, folder, {}, std::nullopt, error.message()};
         }
     }
     std::string reason;
     if (m_badText) {
-        fs::path badCopy = m_path;
-        badCopy += kBadCopySuffix;
+        const std::string badCopy = m_path + kBadCopySuffix;
         if (!WriteFileAtomically(badCopy, *m_badText, reason)) {
             return SettingsError{SettingsErrorKind::NotSaved, badCopy, {}, std::nullopt, reason};
         }

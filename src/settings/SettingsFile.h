@@ -5,7 +5,6 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,20 +12,20 @@
 #include <vector>
 
 // `%APPDATA%\Sorvane\settings.json` on Windows; `$XDG_CONFIG_HOME/sorvane/settings.json` or
-// `~/.config/sorvane/settings.json` on Linux.
-std::filesystem::path DefaultSettingsPath();
+// `~/.config/sorvane/settings.json` on Linux. UTF-8, as every path here.
+std::string DefaultSettingsPath();
 
 // The JSON settings file that the window program and the terminal tool share. Besides the shared
 // sections (alarms, guard, log, export) it may hold sections of a front-end's own and keys this
 // version does not know; both are kept through a save.
 class SettingsFile {
 public:
-    explicit SettingsFile(std::filesystem::path path);
+    explicit SettingsFile(std::string path);
     ~SettingsFile();
     SettingsFile(SettingsFile&&) noexcept;
     SettingsFile& operator=(SettingsFile&&) noexcept;
 
-    const std::filesystem::path& Path() const { return m_path; }
+    const std::string& Path() const { return m_path; }
     // The settings as last loaded or saved.
     const Settings& Values() const { return m_settings; }
 
@@ -54,7 +53,7 @@ private:
     std::vector<SettingsError> Interpret(const std::string& text);
     std::optional<SettingsError> Write(const std::string& content) const;
 
-    std::filesystem::path m_path;
+    std::string m_path;
     Settings m_settings;
     std::unique_ptr<nlohmann::ordered_json> m_document;
     std::optional<std::string> m_badText; // what the last load found bad, until a save

@@ -47,9 +47,9 @@ const Rule kRules[] = {
 // The library refuses to write out a string that is not UTF-8.
 bool IsUtf8(const std::string& text) {
     try {
-        nlohmann::json(text).dump();
+        nlohmann::ordered_json(text).dump();
         return true;
-    } catch (const nlohmann::json::type_error&) {
+    } catch (const nlohmann::ordered_json::type_error&) {
         return false;
     }
 }

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cwchar>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,10 +102,14 @@ struct Label {
     operator std::wstring_view() const { return {text, static_cast<std::size_t>(length)}; }
 };
 
+// Formatted narrow (the program has no other use for the wide printf) and widened: digits, sign
+// and point only.
 Label AxisLabel(double value, double step) {
+    char text[std::size(Label{}.text)];
+    const int length = std::snprintf(text, sizeof text, "%.*f", DecimalsFor(step), value);
     Label label{};
-    label.length =
-        std::swprintf(label.text, std::size(label.text), L"%.*f", DecimalsFor(step), value);
+    label.length = std::clamp(length, 0, static_cast<int>(sizeof text) - 1);
+    std::copy_n(text, label.length, label.text);
     return label;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/OptionsDlg.h"
 
+#include "export/NumberText.h"
 #include "framework/AfxMessageBox.h"
 #include "framework/Gbk.h"
 #include "framework/MessageMapEntries.h"
@@ -12,9 +13,8 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -23,6 +23,7 @@ constexpr const char* kNoLogFolderText = "“日志文件夹”在记录读数�
 constexpr const char* kNotSavedText = "设置无法保存：\n";
 constexpr const char* kLogFolderTitle = "选择CSV日志的文件夹";
 constexpr const char* kTextfileFolderTitle = "选择导出文本文件的文件夹";
+constexpr const char* kNumberCharacters = "0123456789.+-eE";
 
 SettingsValueRef MemberOf(Settings& settings, std::string_view key) {
     const auto fields = SettingsFields();
@@ -31,9 +32,8 @@ SettingsValueRef MemberOf(Settings& settings, std::string_view key) {
 
 // The shortest text that reads back as the same number.
 std::wstring NumberText(double value) {
-    std::array<char, 32> text{};
-    const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-    return std::wstring(text.data(), end);
+    const std::string text = ShortestNumberText(value);
+    return std::wstring(text.begin(), text.end());
 }
 
 std::optional<double> ParseNumber(const std::wstring& wide) {
@@ -42,10 +42,15 @@ std::optional<double> ParseNumber(const std::wstring& wide) {
     if (first == std::string::npos) {
         return std::nullopt;
     }
-    const auto last = text.find_last_not_of(" \t") + 1;
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data() + first, text.data() + last, value);
-    if (error != std::errc() || end != text.data() + last || !std::isfinite(value)) {
+    const std::string number = text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+    // Decimal only (no hexadecimal, infinity or inner spaces); the program keeps the C locale, so
+    // strtod reads '.' as the decimal point.
+    if (number.find_first_not_of(kNumberCharacters) != std::string::npos) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(number.c_str(), &end);
+    if (end != number.c_str() + number.size() || !std::isfinite(value)) {
         return std::nullopt;
     }
     return value;

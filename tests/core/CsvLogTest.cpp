@@ -2,6 +2,7 @@
 #include "export/CsvFormat.h"
 
 #include "support/CommaDecimalLocale.h"
+#include "support/Utf8Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -181,7 +182,7 @@ TEST_F(CsvLogTest, NewOrEmptyFileStartsWithIdAndNameRows) {
             fs::create_directories(directory);
             std::ofstream{DayFile("2026-12-14")};
         }
-        CsvLog log(directory, 1);
+        CsvLog log(Utf8(directory), 1);
         ASSERT_TRUE(log.Append(Tick(kMorning))) << log.Error();
 
         const std::vector<std::string> lines = DayLines("2026-12-14");
@@ -264,14 +265,14 @@ TEST_F(CsvLogTest, RowTimeAndFileDayAreLocal) {
         SCOPED_TRACE(std::string(c.zone) + " " + c.timestamp);
         fs::remove_all(m_root);
         ScopedTimeZone zone(c.zone);
-        CsvLog log(directory, 1);
+        CsvLog log(Utf8(directory), 1);
         ASSERT_TRUE(log.Append(Tick(c.time))) << log.Error();
         EXPECT_EQ(RowTimes(c.day), Fields{c.timestamp});
     }
 }
 
 TEST_F(CsvLogTest, NewLocalDayStartsNewFileWithHeaders) {
-    CsvLog log(directory, 1);
+    CsvLog log(Utf8(directory), 1);
     ASSERT_TRUE(log.Append(Tick(kBeforeMidnight)));
     ASSERT_TRUE(log.Append(Tick(kAfterMidnight)));
 
@@ -285,11 +286,11 @@ TEST_F(CsvLogTest, NewLocalDayStartsNewFileWithHeaders) {
 
 TEST_F(CsvLogTest, RestartAppendsRowsWithoutSecondHeader) {
     {
-        CsvLog first(directory, 1);
+        CsvLog first(Utf8(directory), 1);
         ASSERT_TRUE(first.Append(Tick(kMorning)));
         ASSERT_TRUE(first.Append(Tick(kMorning + 1000)));
     }
-    CsvLog second(directory, 1);
+    CsvLog second(Utf8(directory), 1);
     ASSERT_TRUE(second.Append(Tick(kMorning + 5000)));
 
     ExpectHeaders(DayLines("2026-12-14"));
@@ -318,7 +319,7 @@ TEST_F(CsvLogTest, LogsFirstTickThenOnceIntervalHasPassed) {
     for (const IntervalCase& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(m_root);
-        CsvLog log(directory, c.intervalSeconds);
+        CsvLog log(Utf8(directory), c.intervalSeconds);
         for (std::size_t i = 0; i < c.ticks.size(); ++i) {
             ASSERT_TRUE(log.Append(Tick(kMorning + c.ticks[i], static_cast<int>(i))));
         }
@@ -337,7 +338,7 @@ void ExpectStoppedAt(const CsvLog& log, const std::string& fileName) {
 }
 
 TEST_F(CsvLogTest, DayFileBeingADirectoryStopsLogAndKeepsEarlierRows) {
-    CsvLog log(directory, 1);
+    CsvLog log(Utf8(directory), 1);
     ASSERT_TRUE(log.Append(Tick(kBeforeMidnight)));
     const std::string earlier = ReadFile(DayFile("2026-12-14"));
     fs::create_directory(DayFile("2026-12-15"));
@@ -352,7 +353,7 @@ TEST_F(CsvLogTest, DayFileBeingADirectoryStopsLogAndKeepsEarlierRows) {
 }
 
 TEST_F(CsvLogTest, RemovedDirectoryStopsLogWithoutMakingItAgain) {
-    CsvLog log(directory, 1);
+    CsvLog log(Utf8(directory), 1);
     ASSERT_TRUE(log.Append(Tick(kMorning)));
     fs::remove_all(directory);
 
@@ -366,7 +367,7 @@ TEST_F(CsvLogTest, RemovedDirectoryStopsLogWithoutMakingItAgain) {
 #ifndef _WIN32
 // The file-size limit lets the row's write in only part way.
 TEST_F(CsvLogTest, PartlyWrittenRowIsCutOff) {
-    CsvLog log(directory, 1);
+    CsvLog log(Utf8(directory), 1);
     ASSERT_TRUE(log.Append(Tick(kMorning)));
     const std::string earlier = ReadFile(DayFile("2026-12-14"));
 

@@ -1,6 +1,7 @@
 #include "export/ExportPublisher.h"
 #include "support/Exposition.h"
 #include "support/SampleSnapshot.h"
+#include "support/Utf8Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -31,11 +32,6 @@ public:
 private:
     fs::path m_path;
 };
-
-std::string Utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return {text.begin(), text.end()};
-}
 
 // The tick count in the textfile, or -1 when there is no file.
 double TicksInFile(const fs::path& file) {

@@ -1,6 +1,7 @@
 #include "settings/SettingsFile.h"
 #include "settings/JsonKeyPositions.h"
 #include "settings/SettingsValidation.h"
+#include "support/Utf8Paths.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -89,18 +90,18 @@ Settings ChangedSettings() {
 
 TEST_F(SettingsFileTest, TheExampleFileReadsAsTheDefaultsAndTheDefaultsSaveAsIt) {
     WriteText(path, kExampleFile);
-    SettingsFile example(path);
+    SettingsFile example(Utf8(path));
     EXPECT_TRUE(example.Load().empty());
     EXPECT_EQ(example.Values(), Settings{});
 
     const fs::path fresh = folder / "fresh" / "settings.json";
-    SettingsFile created(fresh);
+    SettingsFile created(Utf8(fresh));
     ASSERT_TRUE(created.Save(Settings{}).empty());
     EXPECT_EQ(Json::parse(ReadText(fresh)), Json::parse(kExampleFile));
 }
 
 TEST_F(SettingsFileTest, AMissingFileGivesTheDefaultsAndStaysMissing) {
-    SettingsFile file(path);
+    SettingsFile file(Utf8(path));
     ASSERT_TRUE(file.Save(ChangedSettings()).empty()); // settings held before must not linger
     fs::remove(path);
 
@@ -117,7 +118,7 @@ TEST_F(SettingsFileTest, SaveThenLoadGivesTheSameSettingsAndKeepsWhatItDoesNotKn
   "history": { "x": 10, "y": 20 },
   "future": [1, "two", { "three": 3 }]
 })");
-    SettingsFile file(place);
+    SettingsFile file(Utf8(place));
     ASSERT_TRUE(file.Load().empty());
     EXPECT_EQ(file.Section("history"), Json::parse(R"({ "x": 10, "y": 20 })"));
     file.Section("history")["width"] = 640;
@@ -126,7 +127,7 @@ TEST_F(SettingsFileTest, SaveThenLoadGivesTheSameSettingsAndKeepsWhatItDoesNotKn
     ASSERT_TRUE(file.Save(settings).empty());
     EXPECT_EQ(file.Values(), settings);
 
-    SettingsFile reread(place);
+    SettingsFile reread(Utf8(place));
     ASSERT_TRUE(reread.Load().empty());
     EXPECT_EQ(reread.Values(), settings);
     EXPECT_EQ(reread.Section("history"), Json::parse(R"({ "x": 10, "y": 20, "width": 640 })"));
@@ -144,7 +145,7 @@ TEST_F(SettingsFileTest, SaveThenLoadGivesTheSameSettingsAndKeepsWhatItDoesNotKn
 
 TEST_F(SettingsFileTest, AFrontEndCannotTakeASharedSectionAndGetsAnObject) {
     WriteText(path, R"({ "history": 5 })");
-    SettingsFile file(path);
+    SettingsFile file(Utf8(path));
     ASSERT_TRUE(file.Load().empty());
     for (const char* shared : {"alarms", "guard", "log", "export"}) {
         EXPECT_THROW(file.Section(shared), std::invalid_argument) << shared;
@@ -224,13 +225,13 @@ TEST_F(SettingsFileTest, ABadFileGivesDefaultsForWhatIsWrongAndSaysWhereAndStays
     for (const BadFileCase& bad : kBadFiles) {
         SCOPED_TRACE(bad.name);
         WriteText(path, bad.text);
-        SettingsFile file(path);
+        SettingsFile file(Utf8(path));
         const std::vector<SettingsError> errors = file.Load();
 
         ASSERT_EQ(errors.size(), bad.errors.size());
         for (std::size_t i = 0; i < errors.size(); ++i) {
             EXPECT_EQ(errors[i].kind, bad.errors[i].kind) << i;
-            EXPECT_EQ(errors[i].file, path) << i;
+            EXPECT_EQ(errors[i].file, Utf8(path)) << i;
             EXPECT_EQ(errors[i].key, bad.errors[i].key) << i;
             EXPECT_EQ(errors[i].position, bad.errors[i].position) << i;
             EXPECT_FALSE(errors[i].reason.empty()) << i;
@@ -245,10 +246,10 @@ TEST_F(SettingsFileTest, ABadFileGivesDefaultsForWhatIsWrongAndSaysWhereAndStays
 
 TEST_F(SettingsFileTest, AFolderWhereTheFileShouldBeCannotBeRead) {
     fs::create_directory(path);
-    const std::vector<SettingsError> errors = SettingsFile(path).Load();
+    const std::vector<SettingsError> errors = SettingsFile(Utf8(path)).Load();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].kind, SettingsErrorKind::Unreadable);
-    EXPECT_EQ(errors[0].file, path);
+    EXPECT_EQ(errors[0].file, Utf8(path));
 }
 
 TEST_F(SettingsFileTest, SavingOverABadFileKeepsItBesideTheNewOneOnce) {
@@ -264,12 +265,12 @@ TEST_F(SettingsFileTest, SavingOverABadFileKeepsItBesideTheNewOneOnce) {
         SCOPED_TRACE(bad.name);
         WriteText(BadCopyOf(path), "an older bad file");
         WriteText(path, bad.text);
-        SettingsFile file(path);
+        SettingsFile file(Utf8(path));
         ASSERT_FALSE(file.Load().empty());
 
         ASSERT_TRUE(file.Save(ChangedSettings()).empty());
         EXPECT_EQ(ReadText(BadCopyOf(path)), bad.text);
-        SettingsFile reread(path);
+        SettingsFile reread(Utf8(path));
         EXPECT_TRUE(reread.Load().empty());
         EXPECT_EQ(reread.Values(), ChangedSettings());
         EXPECT_EQ(Json::parse(ReadText(path)).contains("future"), bad.keepsUnknownKeys);
@@ -283,7 +284,7 @@ TEST_F(SettingsFileTest, SavingOverABadFileKeepsItBesideTheNewOneOnce) {
 
 TEST_F(SettingsFileTest, SavingOverAGoodFileKeepsNoCopy) {
     WriteText(path, kExampleFile);
-    SettingsFile file(path);
+    SettingsFile file(Utf8(path));
     ASSERT_TRUE(file.Load().empty());
     ASSERT_TRUE(file.Save(ChangedSettings()).empty());
     EXPECT_FALSE(fs::exists(BadCopyOf(path)));
@@ -322,14 +323,14 @@ TEST_F(SettingsFileTest, AFailedSaveSaysWhyAndLeavesTheOldFile) {
         SCOPED_TRACE(failing.name);
         const fs::path target = folder / failing.name / "sub" / "settings.json";
         const fs::path blocked = failing.prepare(target);
-        SettingsFile file(target);
+        SettingsFile file(Utf8(target));
         file.Load();
         const Settings before = file.Values();
 
         const std::vector<SettingsError> errors = file.Save(ChangedSettings());
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].kind, SettingsErrorKind::NotSaved);
-        EXPECT_EQ(errors[0].file, blocked);
+        EXPECT_EQ(errors[0].file, Utf8(blocked));
         EXPECT_FALSE(errors[0].reason.empty());
         EXPECT_EQ(file.Values(), before);
         if (!failing.oldText.empty()) {
@@ -460,7 +461,7 @@ TEST(SettingsValidationTest, RestoresWhatBreaksARuleAndNothingElse) {
 
 TEST_F(SettingsFileTest, SettingsThatBreakARuleAreNotSaved) {
     WriteText(path, kExampleFile);
-    SettingsFile file(path);
+    SettingsFile file(Utf8(path));
     ASSERT_TRUE(file.Load().empty());
     Settings settings;
     settings.log.intervalSeconds = -1;
@@ -556,13 +557,13 @@ TEST(DefaultSettingsPathTest, LiesInTheRoamingApplicationDataFolder) {
     // A user name outside every ANSI code page: "Żółw-配置".
     const std::wstring appData = L"C:\\Users\\\u017B\u00F3\u0142w-\u914D\u7F6E\\AppData\\Roaming";
     ScopedEnvironment environment(L"APPDATA", appData);
-    EXPECT_EQ(DefaultSettingsPath(), fs::path(appData) / L"Sorvane" / L"settings.json");
+    EXPECT_EQ(DefaultSettingsPath(), Utf8(fs::path(appData) / L"Sorvane" / L"settings.json"));
 }
 #else
 TEST(DefaultSettingsPathTest, FollowsTheXdgConfigFolderElseTheHomeFolder) {
     const struct {
         std::optional<std::string> xdgConfigHome;
-        fs::path expected;
+        std::string expected;
     } cases[] = {
         {"/srv/config", "/srv/config/sorvane/settings.json"},
         {std::nullopt, "/home/tester/.config/sorvane/settings.json"},

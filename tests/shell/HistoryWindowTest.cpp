@@ -5,6 +5,7 @@
 
 #include "hw/BusArbiter.h"
 #include "support/RecordingPortSpace.h"
+#include "support/Utf8Paths.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -175,7 +176,7 @@ TEST_F(HistoryWindowTest, WithoutPortAccessTheWindowOpensAndSaysThereAreNoReadin
 
 TEST_F(HistoryWindowTest, PlaceAndSizeAreKeptInTheSettingsFile) {
     const TempFolder folder;
-    SettingsFile file(folder.Path() / "settings.json");
+    SettingsFile file(Utf8(folder.Path() / "settings.json"));
     const RECT placed{90, 70, 90 + 700, 70 + 560};
     ScriptedDialog dlg(port, bus);
     dlg.UseSettingsFile(file, {});
@@ -189,7 +190,7 @@ TEST_F(HistoryWindowTest, PlaceAndSizeAreKeptInTheSettingsFile) {
         SendMessageW(first, WM_CLOSE, 0, 0);
         ASSERT_TRUE(PumpUntil([&] { return !IsWindow(first); }, 5000));
 
-        std::ifstream saved(file.Path());
+        std::ifstream saved(PathOf(file.Path()));
         const auto section = nlohmann::json::parse(saved).at("history_window");
         EXPECT_EQ(section,
                   (nlohmann::json{{"left", 90}, {"top", 70}, {"width", 700}, {"height", 560}}));

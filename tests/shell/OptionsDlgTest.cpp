@@ -5,9 +5,9 @@
 #include "TempFolder.h"
 
 #include "hw/BusArbiter.h"
-#include "platform/Utf8Path.h"
 #include "settings/SettingsFields.h"
 #include "support/RecordingPortSpace.h"
+#include "support/Utf8Paths.h"
 #include "ui/OptionsDlg.h"
 #include "ui/OptionsFields.h"
 
@@ -109,7 +109,7 @@ protected:
     UnsharedBus bus;
     MessageBoxCloser closer;
     TempFolder folder;
-    SettingsFile file{folder.Path() / "settings.json"};
+    SettingsFile file{Utf8(folder.Path() / "settings.json")};
     Settings applied;
 };
 
@@ -155,7 +155,7 @@ TEST_F(OptionsTest, ABadFieldKeepsTheWindowOpenWithAMessageNamingIt) {
             EXPECT_EQ(closer.boxes[0].text, c.message);
             EXPECT_EQ(closer.boxes[0].owner, options);
         });
-        EXPECT_FALSE(std::filesystem::exists(file.Path()));
+        EXPECT_FALSE(std::filesystem::exists(PathOf(file.Path())));
         EXPECT_EQ(applied, Settings{});
     }
 }
@@ -188,13 +188,13 @@ TEST_F(OptionsTest, OkSavesTheFileAndAppliesTheSettingsAtOnce) {
     });
     EXPECT_TRUE(closer.boxes.empty());
 
-    const nlohmann::json saved = ReadJson(file.Path());
+    const nlohmann::json saved = ReadJson(PathOf(file.Path()));
     EXPECT_EQ(saved["alarms"]["cpu_temp"]["high"], 75);
     EXPECT_EQ(saved["alarms"]["cpu_temp"]["clear"], 68.5);
     EXPECT_EQ(saved["alarms"]["fans"]["min_rpm"], 450);
     EXPECT_EQ(saved["guard"]["enabled"], true);
     EXPECT_EQ(saved["log"]["enabled"], true);
-    EXPECT_EQ(PathFromUtf8(saved["log"]["directory"].get<std::string>()), logFolder);
+    EXPECT_EQ(PathOf(saved["log"]["directory"].get<std::string>()), logFolder);
     EXPECT_EQ(saved["log"]["interval_seconds"], 2.5);
     EXPECT_EQ(saved["export"]["listen"], "");
 
@@ -214,13 +214,13 @@ TEST_F(OptionsTest, CancelWritesNothingAndChangesNothing) {
         Press(options, IDCANCEL);
     });
     EXPECT_TRUE(closer.boxes.empty());
-    EXPECT_FALSE(std::filesystem::exists(file.Path()));
+    EXPECT_FALSE(std::filesystem::exists(PathOf(file.Path())));
     EXPECT_EQ(applied, Settings{});
 }
 
 TEST_F(OptionsTest, ABadFileAtStartIsToldOnceAndTheOptionsShowTheDefaultsForIt) {
     {
-        std::ofstream bad(file.Path());
+        std::ofstream bad(PathOf(file.Path()));
         bad << R"({"alarms": {"cpu_temp": {"high": "hot"}}, "log": {"interval_seconds": -1}})";
     }
     std::vector<SettingsError> errors = file.Load();
@@ -233,7 +233,7 @@ TEST_F(OptionsTest, ABadFileAtStartIsToldOnceAndTheOptionsShowTheDefaultsForIt) 
         PumpFor(100);
         ASSERT_EQ(closer.boxes.size(), 1u) << "one message for the whole file";
         const std::wstring& text = closer.boxes[0].text;
-        EXPECT_NE(text.find(file.Path().wstring()), std::wstring::npos) << text;
+        EXPECT_NE(text.find(PathOf(file.Path()).wstring()), std::wstring::npos) << text;
         EXPECT_NE(text.find(L"alarms.cpu_temp.high"), std::wstring::npos) << text;
         EXPECT_NE(text.find(L"log.interval_seconds"), std::wstring::npos) << text;
 

@@ -7,9 +7,9 @@
 #include "TempFolder.h"
 
 #include "hw/BusArbiter.h"
-#include "platform/Utf8Path.h"
 #include "sim/SimulatedBoard.h"
 #include "support/RecordingPortSpace.h"
+#include "support/Utf8Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -164,7 +164,7 @@ TEST(ProgramLogTest, AFailedLogIsToldOnceAndTheReadingsGoOn) {
     const std::filesystem::path blocker = folder.Path() / "a-file";
     std::ofstream(blocker) << "not a folder";
     Settings settings;
-    settings.log = {true, Utf8FromPath(blocker / "logs"), 1};
+    settings.log = {true, Utf8(blocker / "logs"), 1};
 
     ScriptedDialog dlg(port, bus, false, nullptr, settings);
     dlg.Run([&](ScriptedDialog& d) {

@@ -23,24 +23,22 @@ bool WriteAll(int fd, std::string_view content) {
 
 } // namespace
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
-                         std::string& error) {
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
+bool WriteFileAtomically(const std::string& path, std::string_view content, std::string& error) {
+    const std::string temporary = path + ".tmp";
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        error = temporary.string() + ": " + std::strerror(errno);
+        error = temporary + ": " + std::strerror(errno);
         return false;
     }
     const bool written = WriteAll(fd, content);
     const int writeErrno = errno;
     if (::close(fd) != 0 || !written) {
-        error = temporary.string() + ": " + std::strerror(written ? errno : writeErrno);
+        error = temporary + ": " + std::strerror(written ? errno : writeErrno);
         ::unlink(temporary.c_str());
         return false;
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = path.string() + ": " + std::strerror(errno);
+        error = path + ": " + std::strerror(errno);
         ::unlink(temporary.c_str());
         return false;
     }

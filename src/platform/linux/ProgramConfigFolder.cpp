@@ -1,6 +1,7 @@
 #include "platform/ProgramConfigFolder.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -29,6 +30,6 @@ std::filesystem::path ConfigBase() {
 
 } // namespace
 
-std::filesystem::path ProgramConfigFolder() {
-    return ConfigBase() / kProgramFolder;
+std::string ProgramConfigFolder() {
+    return (ConfigBase() / kProgramFolder).string();
 }

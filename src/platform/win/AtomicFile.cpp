@@ -2,20 +2,21 @@
 
 #include <windows.h>
 
+#include "platform/win/NativePath.h"
+
 namespace {
 
-std::string LastErrorText(const std::filesystem::path& path) {
-    return path.string() + ": error " + std::to_string(GetLastError());
+std::string LastErrorText(const std::string& path) {
+    return path + ": error " + std::to_string(GetLastError());
 }
 
 } // namespace
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
-                         std::string& error) {
-    std::filesystem::path temporary = path;
-    temporary += L".tmp";
-    const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+bool WriteFileAtomically(const std::string& path, std::string_view content, std::string& error) {
+    const std::string temporary = path + ".tmp";
+    const std::wstring nativeTemporary = NativePath(temporary);
+    const HANDLE file = CreateFileW(nativeTemporary.c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error = LastErrorText(temporary);
         return false;
@@ -28,13 +29,13 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
         error = LastErrorText(temporary);
     }
     CloseHandle(file);
-    if (ok && MoveFileExW(temporary.c_str(), path.c_str(),
+    if (ok && MoveFileExW(nativeTemporary.c_str(), NativePath(path).c_str(),
                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return true;
     }
     if (ok) {
         error = LastErrorText(path);
     }
-    DeleteFileW(temporary.c_str());
+    DeleteFileW(nativeTemporary.c_str());
     return false;
 }

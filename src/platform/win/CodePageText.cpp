@@ -1,4 +1,4 @@
-#include "framework/Gbk.h"
+#include "platform/win/CodePageText.h"
 
 #include <windows.h>
 

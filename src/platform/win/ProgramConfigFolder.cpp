@@ -2,15 +2,18 @@
 
 #include <cstdlib>
 
+#include "platform/Utf8Path.h"
+#include "platform/win/NativePath.h"
+
 namespace {
 
-constexpr const wchar_t* kProgramFolder = L"Sorvane";
+constexpr const char* kProgramFolder = "Sorvane";
 
 } // namespace
 
 // Read as UTF-16 so that a user name outside the ANSI code page survives.
-std::filesystem::path ProgramConfigFolder() {
+std::string ProgramConfigFolder() {
     const wchar_t* appData = _wgetenv(L"APPDATA");
-    const std::filesystem::path base = appData != nullptr ? appData : L"";
-    return base / kProgramFolder;
+    return JoinPath(appData != nullptr ? Utf8FromNativePath(appData) : std::string(),
+                    kProgramFolder);
 }

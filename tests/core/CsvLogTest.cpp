@@ -2,6 +2,7 @@
 #include "export/CsvFormat.h"
 
 #include "support/CommaDecimalLocale.h"
+#include "support/SteadyReadings.h"
 #include "support/Utf8Paths.h"
 
 #include <gtest/gtest.h>
@@ -123,20 +124,6 @@ fs::path UniqueTemporaryDirectory() {
     return fs::temp_directory_path() / ("sorvane-csv-test-" + std::to_string(random()));
 }
 
-Readings Tick(TimeMs time, int cpuTemp = 40) {
-    Readings readings;
-    readings.time = time;
-    readings.cpuTemp = cpuTemp;
-    readings.systemTemp = 30;
-    readings.cpuVolts = 1.472;
-    readings.memoryVolts = 2.56;
-    readings.v12Volts = 12.16;
-    readings.chipsetVolts = 1.5;
-    readings.cpuFan = {FanReading::State::Running, 3000};
-    readings.systemFan = {FanReading::State::Running, 2000};
-    return readings;
-}
-
 class CsvLogTest : public ::testing::Test {
 protected:
     ~CsvLogTest() override {
@@ -183,7 +170,7 @@ TEST_F(CsvLogTest, NewOrEmptyFileStartsWithIdAndNameRows) {
             std::ofstream{DayFile("2026-12-14")};
         }
         CsvLog log(Utf8(directory), 1);
-        ASSERT_TRUE(log.Append(Tick(kMorning))) << log.Error();
+        ASSERT_TRUE(log.Append(SteadyReadings(kMorning))) << log.Error();
 
         const std::vector<std::string> lines = DayLines("2026-12-14");
         ExpectHeaders(lines);
@@ -266,15 +253,15 @@ TEST_F(CsvLogTest, RowTimeAndFileDayAreLocal) {
         fs::remove_all(m_root);
         ScopedTimeZone zone(c.zone);
         CsvLog log(Utf8(directory), 1);
-        ASSERT_TRUE(log.Append(Tick(c.time))) << log.Error();
+        ASSERT_TRUE(log.Append(SteadyReadings(c.time))) << log.Error();
         EXPECT_EQ(RowTimes(c.day), Fields{c.timestamp});
     }
 }
 
 TEST_F(CsvLogTest, NewLocalDayStartsNewFileWithHeaders) {
     CsvLog log(Utf8(directory), 1);
-    ASSERT_TRUE(log.Append(Tick(kBeforeMidnight)));
-    ASSERT_TRUE(log.Append(Tick(kAfterMidnight)));
+    ASSERT_TRUE(log.Append(SteadyReadings(kBeforeMidnight)));
+    ASSERT_TRUE(log.Append(SteadyReadings(kAfterMidnight)));
 
     for (const char* day : {"2026-12-14", "2026-12-15"}) {
         SCOPED_TRACE(day);
@@ -287,11 +274,11 @@ TEST_F(CsvLogTest, NewLocalDayStartsNewFileWithHeaders) {
 TEST_F(CsvLogTest, RestartAppendsRowsWithoutSecondHeader) {
     {
         CsvLog first(Utf8(directory), 1);
-        ASSERT_TRUE(first.Append(Tick(kMorning)));
-        ASSERT_TRUE(first.Append(Tick(kMorning + 1000)));
+        ASSERT_TRUE(first.Append(SteadyReadings(kMorning)));
+        ASSERT_TRUE(first.Append(SteadyReadings(kMorning + 1000)));
     }
     CsvLog second(Utf8(directory), 1);
-    ASSERT_TRUE(second.Append(Tick(kMorning + 5000)));
+    ASSERT_TRUE(second.Append(SteadyReadings(kMorning + 5000)));
 
     ExpectHeaders(DayLines("2026-12-14"));
     EXPECT_EQ(RowTimes("2026-12-14"), (Fields{"2026-12-14T09:31:05.250", "2026-12-14T09:31:06.250",
@@ -321,7 +308,7 @@ TEST_F(CsvLogTest, LogsFirstTickThenOnceIntervalHasPassed) {
         fs::remove_all(m_root);
         CsvLog log(Utf8(directory), c.intervalSeconds);
         for (std::size_t i = 0; i < c.ticks.size(); ++i) {
-            ASSERT_TRUE(log.Append(Tick(kMorning + c.ticks[i], static_cast<int>(i))));
+            ASSERT_TRUE(log.Append(SteadyReadings(kMorning + c.ticks[i], static_cast<int>(i))));
         }
         const std::vector<std::string> lines = DayLines("2026-12-14");
         Fields logged;
@@ -339,28 +326,28 @@ void ExpectStoppedAt(const CsvLog& log, const std::string& fileName) {
 
 TEST_F(CsvLogTest, DayFileBeingADirectoryStopsLogAndKeepsEarlierRows) {
     CsvLog log(Utf8(directory), 1);
-    ASSERT_TRUE(log.Append(Tick(kBeforeMidnight)));
+    ASSERT_TRUE(log.Append(SteadyReadings(kBeforeMidnight)));
     const std::string earlier = ReadFile(DayFile("2026-12-14"));
     fs::create_directory(DayFile("2026-12-15"));
 
-    EXPECT_FALSE(log.Append(Tick(kAfterMidnight)));
+    EXPECT_FALSE(log.Append(SteadyReadings(kAfterMidnight)));
     ExpectStoppedAt(log, "sorvane-2026-12-15.csv");
 
     fs::remove(DayFile("2026-12-15"));
-    EXPECT_FALSE(log.Append(Tick(kAfterMidnight + 1000)));
+    EXPECT_FALSE(log.Append(SteadyReadings(kAfterMidnight + 1000)));
     EXPECT_FALSE(fs::exists(DayFile("2026-12-15"))) << "wrote after failing";
     EXPECT_EQ(ReadFile(DayFile("2026-12-14")), earlier);
 }
 
 TEST_F(CsvLogTest, RemovedDirectoryStopsLogWithoutMakingItAgain) {
     CsvLog log(Utf8(directory), 1);
-    ASSERT_TRUE(log.Append(Tick(kMorning)));
+    ASSERT_TRUE(log.Append(SteadyReadings(kMorning)));
     fs::remove_all(directory);
 
-    EXPECT_FALSE(log.Append(Tick(kMorning + 1000)));
+    EXPECT_FALSE(log.Append(SteadyReadings(kMorning + 1000)));
     ExpectStoppedAt(log, "sorvane-2026-12-14.csv");
 
-    EXPECT_FALSE(log.Append(Tick(kMorning + 2000)));
+    EXPECT_FALSE(log.Append(SteadyReadings(kMorning + 2000)));
     EXPECT_FALSE(fs::exists(directory));
 }
 
@@ -368,7 +355,7 @@ TEST_F(CsvLogTest, RemovedDirectoryStopsLogWithoutMakingItAgain) {
 // The file-size limit lets the row's write in only part way.
 TEST_F(CsvLogTest, PartlyWrittenRowIsCutOff) {
     CsvLog log(Utf8(directory), 1);
-    ASSERT_TRUE(log.Append(Tick(kMorning)));
+    ASSERT_TRUE(log.Append(SteadyReadings(kMorning)));
     const std::string earlier = ReadFile(DayFile("2026-12-14"));
 
     rlimit previousLimit{};
@@ -377,7 +364,7 @@ TEST_F(CsvLogTest, PartlyWrittenRowIsCutOff) {
     limit.rlim_cur = earlier.size() + 10;
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const bool appended = log.Append(Tick(kMorning + 1000));
+    const bool appended = log.Append(SteadyReadings(kMorning + 1000));
     setrlimit(RLIMIT_FSIZE, &previousLimit);
     std::signal(SIGXFSZ, previousHandler);
 

@@ -1,4 +1,5 @@
 #include "readings/History.h"
+#include "support/SteadyReadings.h"
 
 #include <gtest/gtest.h>
 
@@ -17,20 +18,6 @@ constexpr TimeMs kHourMs = 60 * kMinuteMs;
 constexpr TimeMs kDayMs = 24 * kHourMs;
 // Bucketed values come back in steps of 0.01 degree; the test values sit on those steps.
 constexpr double kTolerance = 1e-3;
-
-Readings Reading(TimeMs time, int cpuTemp) {
-    Readings readings;
-    readings.time = time;
-    readings.cpuTemp = cpuTemp;
-    readings.systemTemp = 30;
-    readings.cpuVolts = 1.472;
-    readings.memoryVolts = 2.56;
-    readings.v12Volts = 12.16;
-    readings.chipsetVolts = 1.3;
-    readings.cpuFan = {FanReading::State::Running, 3000};
-    readings.systemFan = {FanReading::State::Running, 2000};
-    return readings;
-}
 
 struct Expected {
     bool present;
@@ -67,7 +54,7 @@ struct TickRun {
 void AddRuns(History& history, const std::vector<TickRun>& runs) {
     for (const TickRun& run : runs) {
         for (TimeMs time = run.first; time < run.end; time += kTickMs) {
-            history.Add(Reading(time, run.cpuTemp));
+            history.Add(SteadyReadings(time, run.cpuTemp));
         }
     }
 }
@@ -208,7 +195,7 @@ TEST(History, UnknownValuesAreGapsWhileOtherSensorsArePresent) {
         SCOPED_TRACE(after == 0 ? "ticks" : "buckets");
         History history;
         for (TimeMs time = 0; time < end + after; time += kTickMs) {
-            Readings readings = Reading(time, 45);
+            Readings readings = SteadyReadings(time, 45);
             if (time < end) {
                 readings.chipsetVolts.reset();
                 readings.cpuFan = {FanReading::State::NoReading, 0};
@@ -244,7 +231,8 @@ protected:
     static void SetUpTestSuite() {
         day = std::make_unique<History>();
         for (TimeMs n = 0; n * kTickMs < kEnd; ++n) {
-            Readings readings = Reading(n * kTickMs, static_cast<int>(20 + n * kTickMs / kHourMs));
+            Readings readings =
+                SteadyReadings(n * kTickMs, static_cast<int>(20 + n * kTickMs / kHourMs));
             readings.systemTemp = static_cast<int>(n / 12 % 100);
             day->Add(readings);
         }
@@ -323,7 +311,7 @@ TEST(History, TheHourEndingBetweenTicksComesFromTheTicks) {
     const TimeMs missed = 2 * kHourMs - 30 * kMinuteMs;
     for (TimeMs time = 0; time < 2 * kHourMs; time += kTickMs) {
         if (time != missed) {
-            history.Add(Reading(time, 40));
+            history.Add(SteadyReadings(time, 40));
         }
     }
     const TimeMs latest = 2 * kHourMs - kTickMs;

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/win/NativePath.h"
+#include "platform/win/CodePageText.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ std::string LastErrorText(const std::string& path) {
 
 bool WriteFileAtomically(const std::string& path, std::string_view content, std::string& error) {
     const std::string temporary = path + ".tmp";
-    const std::wstring nativeTemporary = NativePath(temporary);
+    const std::wstring nativeTemporary = WideFromUtf8(temporary);
     const HANDLE file = CreateFileW(nativeTemporary.c_str(), GENERIC_WRITE, 0, nullptr,
                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -29,7 +29,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view content, std:
         error = LastErrorText(temporary);
     }
     CloseHandle(file);
-    if (ok && MoveFileExW(nativeTemporary.c_str(), NativePath(path).c_str(),
+    if (ok && MoveFileExW(nativeTemporary.c_str(), WideFromUtf8(path).c_str(),
                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return true;
     }

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "platform/win/NativePath.h"
+#include "platform/win/CodePageText.h"
 
 CFile OpenCFile(const std::string& path, const char* mode) {
     const std::string_view narrow(mode);
     const std::wstring wide(narrow.begin(), narrow.end());
-    return CFile(_wfopen(NativePath(path).c_str(), wide.c_str()));
+    return CFile(_wfopen(WideFromUtf8(path).c_str(), wide.c_str()));
 }
 
 std::optional<std::uint64_t> CFileSize(std::FILE* file) {

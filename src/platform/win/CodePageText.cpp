@@ -24,3 +24,11 @@ std::string CodePageFromWide(unsigned codePage, std::wstring_view text) {
     WideCharToMultiByte(codePage, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
     return narrow;
 }
+
+std::wstring WideFromUtf8(std::string_view text) {
+    return WideFromCodePage(CP_UTF8, text);
+}
+
+std::string Utf8FromWide(std::wstring_view text) {
+    return CodePageFromWide(CP_UTF8, text);
+}

@@ -3,16 +3,30 @@
 #include <windows.h>
 
 #include "platform/Utf8Path.h"
-#include "platform/win/NativePath.h"
+#include "platform/win/CodePageText.h"
+
+namespace {
+
+// In the C library's words where there are some: the system's own are in the ANSI code page.
+std::error_code ErrorOf(DWORD error) {
+    const std::error_condition condition =
+        std::system_category().default_error_condition(static_cast<int>(error));
+    return {condition.value(), condition.category()};
+}
+
+} // namespace
 
 std::error_code CreateFolders(const std::string& folder) {
-    const std::wstring path = NativePath(folder);
+    const std::wstring path = WideFromUtf8(folder);
     if (CreateDirectoryW(path.c_str(), nullptr)) {
         return {};
     }
     DWORD error = GetLastError();
-    if (const std::string parent = ParentFolder(folder);
-        error == ERROR_PATH_NOT_FOUND && !parent.empty() && parent != folder) {
+    if (error == ERROR_PATH_NOT_FOUND) {
+        const std::string parent = ParentFolder(folder);
+        if (parent.empty() || parent == folder) {
+            return ErrorOf(error);
+        }
         if (const std::error_code made = CreateFolders(parent)) {
             return made;
         }
@@ -21,16 +35,11 @@ std::error_code CreateFolders(const std::string& folder) {
         }
         error = GetLastError();
     }
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return {};
-    }
     if (error == ERROR_ALREADY_EXISTS) {
-        return std::make_error_code(std::errc::not_a_directory);
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        const bool isFolder =
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        return isFolder ? std::error_code() : std::make_error_code(std::errc::not_a_directory);
     }
-    // In the C library's words where there are some: the system's own are in the ANSI code page.
-    const std::error_condition condition =
-        std::system_category().default_error_condition(static_cast<int>(error));
-    return {condition.value(), condition.category()};
+    return ErrorOf(error);
 }

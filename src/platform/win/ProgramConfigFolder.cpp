@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "platform/Utf8Path.h"
-#include "platform/win/NativePath.h"
+#include "platform/win/CodePageText.h"
 
 namespace {
 
@@ -14,6 +14,5 @@ constexpr const char* kProgramFolder = "Sorvane";
 // Read as UTF-16 so that a user name outside the ANSI code page survives.
 std::string ProgramConfigFolder() {
     const wchar_t* appData = _wgetenv(L"APPDATA");
-    return JoinPath(appData != nullptr ? Utf8FromNativePath(appData) : std::string(),
-                    kProgramFolder);
+    return JoinPath(appData != nullptr ? Utf8FromWide(appData) : std::string(), kProgramFolder);
 }

@@ -5,7 +5,7 @@
 #include "hw/BusArbiter.h"
 #include "session/MonitoringSession.h"
 #include "sim/SimulatedBoard.h"
-#include "ui/HistoryDlg.h"
+#include "ui/history/HistoryDlg.h"
 #include "voltage/VoltageCommand.h"
 
 #include <windows.h>

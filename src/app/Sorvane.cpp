@@ -5,8 +5,8 @@
 #include "platform/win/WinIoPortIo.h"
 #include "settings/SettingsFile.h"
 #include "sim/SimulatedBoard.h"
-#include "ui/AboutDlg.h"
-#include "ui/SorvaneDlg.h"
+#include "ui/about/AboutDlg.h"
+#include "ui/main/SorvaneDlg.h"
 
 #include <shellapi.h>
 

@@ -1,7 +1,7 @@
 #include "ModalHarness.h"
 #include "ScriptHost.h"
 
-#include "ui/AboutDlg.h"
+#include "ui/about/AboutDlg.h"
 
 #include <gtest/gtest.h>
 

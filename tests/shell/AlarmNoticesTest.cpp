@@ -1,4 +1,4 @@
-#include "ui/AlarmNotices.h"
+#include "ui/notices/AlarmNotices.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "framework/CCmdUI.h"
 #include "framework/CMenu.h"
 #include "framework/MessageMapEntries.h"
-#include "ui/MenuCommandUi.h"
+#include "ui/main/MenuCommandUi.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ModalHarness.h"
 
 #include "framework/CDataExchange.h"
-#include "ui/AboutDlg.h"
+#include "ui/about/AboutDlg.h"
 
 #include <map>
 

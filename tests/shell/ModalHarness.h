@@ -2,7 +2,7 @@
 
 #include "ScriptHost.h"
 #include "framework/WindowText.h"
-#include "ui/SorvaneDlg.h"
+#include "ui/main/SorvaneDlg.h"
 
 #include <windows.h>
 

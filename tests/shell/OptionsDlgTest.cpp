@@ -8,8 +8,8 @@
 #include "settings/SettingsFields.h"
 #include "support/RecordingPortSpace.h"
 #include "support/Utf8Paths.h"
-#include "ui/OptionsDlg.h"
-#include "ui/OptionsFields.h"
+#include "ui/options/OptionsDlg.h"
+#include "ui/options/OptionsFields.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "ui/PlotAxis.h"
+#include "ui/history/PlotAxis.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ShellProbes.h"
 
-#include "ui/TrayIcon.h"
+#include "ui/main/TrayIcon.h"
 
 #include <shellapi.h>
 

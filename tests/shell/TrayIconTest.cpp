@@ -1,4 +1,4 @@
-#include "ui/TrayIcon.h"
+#include "ui/main/TrayIcon.h"
 
 #include "ShellProbes.h"
 #include "framework/CMenu.h"

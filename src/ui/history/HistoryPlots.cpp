@@ -1,4 +1,4 @@
-#include "ui/HistoryPlots.h"
+#include "ui/history/HistoryPlots.h"
 
 #include "framework/CPaintDC.h"
 #include "framework/MessageMapEntries.h"

@@ -1,4 +1,4 @@
-#include "ui/ProgramExport.h"
+#include "ui/main/ProgramExport.h"
 
 #include "session/SessionSnapshot.h"
 

@@ -7,10 +7,10 @@
 #include "session/MonitoringSession.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
-#include "ui/AlarmNotices.h"
-#include "ui/HistoryDlg.h"
-#include "ui/ProgramExport.h"
-#include "ui/TrayIcon.h"
+#include "ui/history/HistoryDlg.h"
+#include "ui/main/ProgramExport.h"
+#include "ui/main/TrayIcon.h"
+#include "ui/notices/AlarmNotices.h"
 
 #include <cstdint>
 #include <deque>
@@ -102,12 +102,10 @@ private:
     // Makes the setting of voltage menu item `id`, telling the user when it cannot be made.
     void RunVoltage(UINT id);
 
-    // What the program adds beside the dialog, once it stands: the export while running, and
-    // the settings file's errors told.
-    void StartAdditions();
+    // Publishes as the settings ask, telling the user when it cannot.
     void StartExport();
-    // Ends them as the window goes: the export's server stops at once.
-    void StopAdditions();
+    // The settings file's load errors, told once.
+    void TellSettingsErrors();
     // What follows each tick at `now`: the export and the history window.
     void FollowTick(TimeMs now);
     void OpenHistoryWindow();

@@ -1,7 +1,7 @@
-#include "ui/OptionsFields.h"
+#include "ui/options/OptionsFields.h"
 
 #include "res/resource.h"
-#include "ui/Utf8Text.h"
+#include "ui/text/Utf8Text.h"
 
 #include <algorithm>
 #include <array>

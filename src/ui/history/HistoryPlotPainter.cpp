@@ -1,8 +1,8 @@
-#include "ui/HistoryPlotPainter.h"
+#include "ui/history/HistoryPlotPainter.h"
 
 #include "framework/Gbk.h"
-#include "ui/PlotAxis.h"
-#include "ui/SensorTexts.h"
+#include "ui/history/PlotAxis.h"
+#include "ui/text/SensorTexts.h"
 
 #include <algorithm>
 #include <cmath>

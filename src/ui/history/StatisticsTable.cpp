@@ -1,7 +1,7 @@
-#include "ui/StatisticsTable.h"
+#include "ui/history/StatisticsTable.h"
 
 #include "framework/Gbk.h"
-#include "ui/SensorTexts.h"
+#include "ui/text/SensorTexts.h"
 
 #include <commctrl.h>
 

@@ -1,4 +1,4 @@
-#include "ui/SorvaneDlg.h"
+#include "ui/main/SorvaneDlg.h"
 
 #include "framework/AfxMessageBox.h"
 #include "framework/CDataExchange.h"
@@ -6,9 +6,9 @@
 #include "framework/CWinApp.h"
 #include "framework/MessageMapEntries.h"
 #include "session/WallClock.h"
-#include "ui/AboutDlg.h"
-#include "ui/MenuCommandUi.h"
-#include "ui/VoltageMenu.h"
+#include "ui/about/AboutDlg.h"
+#include "ui/main/MenuCommandUi.h"
+#include "ui/main/VoltageMenu.h"
 #include "voltage/VoltageCommand.h"
 
 namespace {
@@ -109,13 +109,14 @@ BOOL CSorvaneDlg::OnInitDialog() {
 
     if (!m_session.GrantPortAccess()) {
         AfxMessageBox(kPortAccessRefusedText, MB_OK, 0);
-        StartAdditions();
+        TellSettingsErrors();
         return FALSE;
     }
     AddTrayIcon();
     m_session.Start();
     SetTimer(IDT_REFRESH, kRefreshPeriodMs, nullptr);
-    StartAdditions();
+    StartExport();
+    TellSettingsErrors();
     return TRUE;
 }
 

@@ -3,7 +3,7 @@
 #include "framework/CWnd.h"
 #include "readings/History.h"
 #include "session/MonitoringSession.h"
-#include "ui/HistoryPlotPainter.h"
+#include "ui/history/HistoryPlotPainter.h"
 
 // The history window's plots as a control of its own: each paint queries the session's history
 // for one column per pixel into storage it keeps, draws off screen and copies the picture to the

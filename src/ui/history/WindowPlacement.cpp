@@ -1,4 +1,4 @@
-#include "ui/WindowPlacement.h"
+#include "ui/history/WindowPlacement.h"
 
 #include <nlohmann/json.hpp>
 

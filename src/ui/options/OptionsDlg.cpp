@@ -1,4 +1,4 @@
-#include "ui/OptionsDlg.h"
+#include "ui/options/OptionsDlg.h"
 
 #include "export/NumberText.h"
 #include "framework/AfxMessageBox.h"
@@ -7,8 +7,8 @@
 #include "framework/WindowText.h"
 #include "settings/SettingsFields.h"
 #include "settings/SettingsValidation.h"
-#include "ui/OptionsFields.h"
-#include "ui/Utf8Text.h"
+#include "ui/options/OptionsFields.h"
+#include "ui/text/Utf8Text.h"
 
 #include <shlobj.h>
 

@@ -1,8 +1,8 @@
-#include "ui/HistoryDlg.h"
+#include "ui/history/HistoryDlg.h"
 
 #include "framework/Gbk.h"
 #include "framework/MessageMapEntries.h"
-#include "ui/WindowPlacement.h"
+#include "ui/history/WindowPlacement.h"
 
 #include <commctrl.h>
 

@@ -44,7 +44,7 @@ struct PolylineBuffer {
 // Draws the three stacked plots (temperatures, voltages with +12 V on its own axis at the
 // right, fan speeds) over one time axis: per pixel column each reading's minimum-maximum band
 // and its average line, broken where there is no value; grid and labels; the limits of active
-// alarms as dashed lines; the last voltage setting as a dashed upright line.
+// alarms as dashed lines; the last voltage setting as a dotted upright line.
 class HistoryPlotPainter {
 public:
     // One of the three plots: its title and the readings on its axes.

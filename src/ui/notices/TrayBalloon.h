@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/AlarmNotices.h"
+#include "ui/notices/AlarmNotices.h"
 
 #include <windows.h>
 

@@ -4,8 +4,8 @@
 #include "res/resource.h"
 #include "session/MonitoringSession.h"
 #include "settings/SettingsFile.h"
-#include "ui/HistoryPlots.h"
-#include "ui/StatisticsTable.h"
+#include "ui/history/HistoryPlots.h"
+#include "ui/history/StatisticsTable.h"
 
 // The history window: plots of the last 5 minutes, hour or day over the statistics table, with
 // a button that starts the statistics afresh (the history stays). A resizable modeless window,

@@ -1,5 +1,5 @@
 // The main dialog's tray icon and the hiding of its window.
-#include "ui/SorvaneDlg.h"
+#include "ui/main/SorvaneDlg.h"
 
 #include "framework/CWinApp.h"
 
@@ -55,7 +55,7 @@ void CSorvaneDlg::HideMainWindow() {
 void CSorvaneDlg::OnDestroy() {
     CDialog::OnDestroy();
     m_trayIcon.Remove();
-    StopAdditions();
+    m_export.Stop(); // the server stops at once
 }
 
 void CSorvaneDlg::OnTrayShow() {

@@ -1,4 +1,4 @@
-#include "ui/AboutDlg.h"
+#include "ui/about/AboutDlg.h"
 
 const MessageMap* CAboutDlg::GetMessageMap() const {
     static const MessageMap map{CDialog::GetThisMessageMap(), {}};

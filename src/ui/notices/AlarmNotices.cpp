@@ -1,6 +1,6 @@
-#include "ui/AlarmNotices.h"
+#include "ui/notices/AlarmNotices.h"
 
-#include "ui/SensorTexts.h"
+#include "ui/text/SensorTexts.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/SensorTexts.h"
+#include "ui/text/SensorTexts.h"
 
 #include <array>
 #include <cstdio>

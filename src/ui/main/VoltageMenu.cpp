@@ -1,4 +1,4 @@
-#include "ui/VoltageMenu.h"
+#include "ui/main/VoltageMenu.h"
 
 #include "res/resource.h"
 #include "voltage/VoltageCommand.h"

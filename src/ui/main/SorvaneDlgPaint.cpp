@@ -1,5 +1,5 @@
 // The main dialog's painting: the banner strip, and the icon while minimised.
-#include "ui/SorvaneDlg.h"
+#include "ui/main/SorvaneDlg.h"
 
 #include "framework/CPaintDC.h"
 #include "paint/BannerPicture.h"

@@ -1,4 +1,4 @@
-#include "ui/TrayBalloon.h"
+#include "ui/notices/TrayBalloon.h"
 
 #include "framework/Gbk.h"
 

@@ -1,4 +1,4 @@
-#include "ui/MenuCommandUi.h"
+#include "ui/main/MenuCommandUi.h"
 
 #include "framework/CCmdUI.h"
 #include "framework/CMenu.h"

@@ -1,4 +1,4 @@
-#include "ui/Utf8Text.h"
+#include "ui/text/Utf8Text.h"
 
 #include "framework/Gbk.h"
 

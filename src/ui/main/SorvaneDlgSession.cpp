@@ -1,0 +1,65 @@
+// How the main dialog follows its monitoring session: each tick and each settings change reach
+// the program's export and the history window; alarms, guard actions and log failures reach the
+// user.
+#include "ui/main/SorvaneDlg.h"
+
+#include "session/WallClock.h"
+#include "ui/text/Utf8Text.h"
+
+namespace {
+
+constexpr const char* kLogFailedText = "CSV日志写入失败，已停止记录（读数照常）：\n";
+constexpr const char* kExportFailedText = "数据导出无法启动，程序不导出数据：\n";
+
+} // namespace
+
+void CSorvaneDlg::StartExport() {
+    std::string error;
+    if (!m_export.Start(m_session.CurrentSettings().exporting, error)) {
+        TellLater(kExportFailedText + GbkFromUtf8(error));
+    }
+}
+
+void CSorvaneDlg::FollowTick(TimeMs now) {
+    m_export.Publish(m_session, now);
+    if (CHistoryDlg* history = HistoryWindow()) {
+        history->Follow(now);
+    } else {
+        m_history.reset(); // closed since the last tick: nothing of it is kept
+    }
+}
+
+void CSorvaneDlg::ApplySettings(const Settings& settings) {
+    const bool exportChanged = settings.exporting != m_session.CurrentSettings().exporting;
+    m_session.ApplySettings(settings);
+    if (exportChanged && m_session.HasPortAccess()) {
+        StartExport();
+    }
+    if (CHistoryDlg* history = HistoryWindow()) {
+        history->Follow(WallClockNow());
+    }
+}
+
+void CSorvaneDlg::ListenToSession() {
+    MonitoringSession::Listeners listeners;
+    listeners.alarm = [this](const AlarmEvent& event) { OnAlarm(event); };
+    listeners.guard = [this](const GuardEvent& event) { OnGuard(event); };
+    listeners.logFailed = [this](const std::string& error) {
+        TellLater(kLogFailedText + GbkFromUtf8(error));
+    };
+    m_session.SetListeners(std::move(listeners));
+}
+
+// Once per raise; a cleared alarm is silent.
+void CSorvaneDlg::OnAlarm(const AlarmEvent& event) {
+    if (event.change == AlarmEvent::Change::Raised) {
+        ShowNotice(AlarmNotice(event));
+    }
+}
+
+// The guard changed a voltage: besides the balloon, a message the user has to answer.
+void CSorvaneDlg::OnGuard(const GuardEvent& event) {
+    const Notice notice = GuardNotice(event);
+    ShowNotice(notice);
+    TellLater(notice.title + "：" + notice.text);
+}

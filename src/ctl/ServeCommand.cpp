@@ -1,7 +1,7 @@
 #include "ctl/CtlContext.h"
 #include "ctl/ExitCode.h"
 #include "export/ExportPublisher.h"
-#include "export/ListenAddress.h"
+#include "platform/ListenAddress.h"
 #include "platform/StopRequest.h"
 #include "platform/Utf8Path.h"
 #include "session/SessionSnapshot.h"

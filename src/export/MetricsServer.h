@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "export/HttpRoutes.h"
-#include "export/ListenAddress.h"
+#include "platform/ListenAddress.h"
 
 // What one client may take of the server. A request whose header or body is over its limit is
 // answered 431 or 413 and its connection closed; one that does not arrive whole in time, or a

@@ -1,6 +1,6 @@
 #include "settings/SettingsValidation.h"
 
-#include "export/ListenAddress.h"
+#include "platform/ListenAddress.h"
 #include "settings/SettingsFields.h"
 
 #include <nlohmann/json.hpp>

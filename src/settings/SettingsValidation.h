@@ -9,7 +9,7 @@
 // and texts UTF-8; each limit's clear lies below its high and the +12 V band's low below its
 // high; the fan minimum, the voltage tolerances and the guard's hold time are not negative; the
 // log interval is above zero; the listen address is empty or "host:port" as the exporter takes it
-// (see export/ListenAddress.h).
+// (see platform/ListenAddress.h).
 // One error per key that breaks a rule, kind ImpossibleValue, in the file's order of keys.
 std::vector<SettingsError> Validate(const Settings& settings);
 

@@ -1,4 +1,4 @@
-#include "export/ListenAddress.h"
+#include "platform/ListenAddress.h"
 
 #include <charconv>
 

@@ -5,7 +5,8 @@
 #include "platform/StopRequest.h"
 #include "platform/Utf8Path.h"
 #include "session/SessionSnapshot.h"
-#include "session/WallClock.h"
+#include "session/SystemTickClock.h"
+#include "session/TickLoop.h"
 
 #ifndef SORVANE_VERSION
 #define SORVANE_VERSION "0"
@@ -44,6 +45,8 @@ int RunServe(CtlContext& context) {
         context.Tell("--listen " + exporting.listen + ": expected host:port");
         return kExitUsage;
     }
+    // Before anything is told: a stop asked for from the first line on ends serve cleanly.
+    InstallStopHandler();
     context.settings.log.enabled = options.logDirectory.has_value();
     context.settings.log.directory = options.logDirectory.value_or("");
     if (const auto exit = context.Start(SimulatedBoard::Clock::Real)) {
@@ -57,7 +60,6 @@ int RunServe(CtlContext& context) {
         return kExitCannotServe;
     }
     TellServing(context, *address, publisher);
-    InstallStopHandler();
 
     bool busyTold = false;
     std::string textfileError;
@@ -67,8 +69,8 @@ int RunServe(CtlContext& context) {
         }
         textfileError = publisher.TextfileError();
     };
-    for (;;) {
-        const TimeMs now = WallClockNow();
+    SystemTickClock clock;
+    RunTickLoop(clock, options.intervalMs, [&](TimeMs now) {
         const bool busy = context.session->Tick(now) == TickResult::BusBusy;
         if (busy && !busyTold) {
             context.Tell("ticks skipped: another program holds the hardware monitor's bus");
@@ -76,10 +78,8 @@ int RunServe(CtlContext& context) {
         busyTold = busy;
         publisher.Publish(SnapshotOf(*context.session, options.simulate, SORVANE_VERSION), now);
         tellTextfileError();
-        if (WaitForStop(static_cast<int>(now + options.intervalMs - WallClockNow()))) {
-            break;
-        }
-    }
+        return true;
+    });
     publisher.Stop();
     tellTextfileError();
     StopFinished();

@@ -3,7 +3,8 @@
 #include "ctl/ReadingsText.h"
 #include "export/CsvFormat.h"
 #include "platform/StopRequest.h"
-#include "session/WallClock.h"
+#include "session/SystemTickClock.h"
+#include "session/TickLoop.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ using TickResult = MonitoringSession::TickResult;
 // Ticks at a fixed rate until the count is reached or a stop is asked for; a stop ends the
 // tick in hand first, so the log's last row is whole.
 int RunWatch(CtlContext& context) {
+    InstallStopHandler();
     const CtlOptions& options = context.options;
     context.settings.log.enabled = options.logDirectory.has_value();
     context.settings.log.directory = options.logDirectory.value_or("");
@@ -21,14 +23,14 @@ int RunWatch(CtlContext& context) {
         return *exit;
     }
     context.TellEvents();
-    InstallStopHandler();
     const bool csv = options.format == CtlOptions::Format::Csv;
     if (csv) {
         std::fputs(CsvHeaderRows().c_str(), context.out);
     }
     bool busyTold = false;
-    for (long long tick = 0; !options.count || tick < *options.count; ++tick) {
-        const TimeMs now = WallClockNow();
+    long long ticks = 0;
+    SystemTickClock clock;
+    RunTickLoop(clock, options.intervalMs, [&](TimeMs now) {
         if (context.session->Tick(now) == TickResult::BusBusy) {
             if (!busyTold) {
                 context.Tell("ticks skipped: another program holds the hardware monitor's bus");
@@ -42,11 +44,8 @@ int RunWatch(CtlContext& context) {
             std::fputs(line.c_str(), context.out);
             std::fflush(context.out);
         }
-        const bool last = options.count && tick + 1 == *options.count;
-        if (last || WaitForStop(static_cast<int>(now + options.intervalMs - WallClockNow()))) {
-            break;
-        }
-    }
+        return !options.count || ++ticks < *options.count;
+    });
     StopFinished();
     return kExitDone;
 }

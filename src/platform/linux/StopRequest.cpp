@@ -1,17 +1,54 @@
 #include "platform/StopRequest.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
 #include <initializer_list>
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 
+constexpr long long kMsPerSecond = 1000;
+constexpr long long kNsPerMs = 1000000;
+
 volatile std::sig_atomic_t g_stopRequested = 0;
 
-constexpr int kSliceMs = 20;
+// A stop writes a byte here, which ends a wait in any thread at once.
+struct StopPipe {
+    int read = -1;
+    int write = -1;
+    StopPipe() {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+            read = ends[0];
+            write = ends[1];
+        }
+    }
+};
+const StopPipe g_pipe;
+
+// Async-signal-safe.
+void MarkStopped() {
+    const int savedErrno = errno;
+    g_stopRequested = 1;
+    if (g_pipe.write >= 0) {
+        [[maybe_unused]] const ssize_t ignored = ::write(g_pipe.write, "", 1);
+    }
+    errno = savedErrno;
+}
 
 extern "C" void OnStopSignal(int) {
-    g_stopRequested = 1;
+    MarkStopped();
+}
+
+long long SteadyMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * kMsPerSecond + now.tv_nsec / kNsPerMs;
 }
 
 } // namespace
@@ -25,16 +62,21 @@ void InstallStopHandler() {
     }
 }
 
+void RequestStop() {
+    MarkStopped();
+}
+
 bool StopRequested() {
     return g_stopRequested != 0;
 }
 
-bool WaitForStop(int milliseconds) {
-    while (milliseconds > 0 && !StopRequested()) {
-        const int slice = milliseconds < kSliceMs ? milliseconds : kSliceMs;
-        const timespec pause{0, slice * 1000000L};
-        nanosleep(&pause, nullptr);
-        milliseconds -= slice;
+bool WaitForStop(long long milliseconds) {
+    const long long deadline = SteadyMs() + milliseconds;
+    for (long long left = milliseconds; left > 0 && !StopRequested();
+         left = deadline - SteadyMs()) {
+        pollfd stop{g_pipe.read, POLLIN, 0};
+        // A poll ended early by another signal goes on for the time left.
+        ::poll(&stop, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
     }
     return StopRequested();
 }

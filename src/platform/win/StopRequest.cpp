@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace {
 
 // Manual-reset events: a stop was asked for; the command has finished.
@@ -35,12 +37,19 @@ void InstallStopHandler() {
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
+void RequestStop() {
+    SetEvent(g_stopRequested);
+}
+
 bool StopRequested() {
     return WaitForSingleObject(g_stopRequested, 0) == WAIT_OBJECT_0;
 }
 
-bool WaitForStop(int milliseconds) {
-    return WaitForSingleObject(g_stopRequested, static_cast<DWORD>(milliseconds)) == WAIT_OBJECT_0;
+bool WaitForStop(long long milliseconds) {
+    // A negative time is no wait, never a DWORD of some 49 days; nor does a long one become
+    // INFINITE.
+    const auto wait = static_cast<DWORD>(std::clamp<long long>(milliseconds, 0, INFINITE - 1));
+    return WaitForSingleObject(g_stopRequested, wait) == WAIT_OBJECT_0;
 }
 
 void StopFinished() {

@@ -1,0 +1,80 @@
+// A stop asked for the moment serve says where it listens ends it cleanly: the handler is in
+// place before the first line.
+#ifndef _WIN32
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kTimeoutMs = 10000;
+constexpr int kTries = 20;
+
+// Reads `fd` until `text` has arrived, the pipe closes or the time is up.
+bool ReadUntil(int fd, const std::string& text) {
+    std::string seen;
+    pollfd wanted{fd, POLLIN, 0};
+    while (seen.find(text) == std::string::npos && poll(&wanted, 1, kTimeoutMs) > 0) {
+        char buffer[256];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) {
+            return false;
+        }
+        seen.append(buffer, static_cast<std::size_t>(n));
+    }
+    return seen.find(text) != std::string::npos;
+}
+
+// The exit code, or 128 + the signal that ended it; -1 when it had to be killed.
+int WaitForExit(pid_t pid) {
+    for (int waited = 0; waited < kTimeoutMs; waited += 5) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        usleep(5000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+TEST(SorvanectlServe, SigtermAsSoonAsItSaysWhereItListensEndsItCleanly) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("sorvanectl-serve-stop-" + std::to_string(getpid()));
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        std::filesystem::remove_all(folder);
+        const std::string textfile = (folder / "textfile").string();
+        int err[2];
+        ASSERT_EQ(pipe(err), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            dup2(err[1], STDERR_FILENO);
+            close(err[0]);
+            execl(SORVANECTL_PATH, "sorvanectl", "serve", "--simulate", "--listen", "127.0.0.1:0",
+                  "--textfile", textfile.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(err[1]);
+        const bool told = ReadUntil(err[0], "serving on ");
+        kill(pid, SIGTERM);
+        const int exit = WaitForExit(pid);
+        close(err[0]);
+        ASSERT_TRUE(told);
+        ASSERT_EQ(exit, 0);
+        ASSERT_TRUE(std::filesystem::is_regular_file(folder / "textfile" / "sorvane.prom"));
+    }
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
+
+#endif

@@ -1,11 +1,19 @@
 #include "platform/AtomicFile.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// Collectors read the file from accounts of their own.
+constexpr mode_t kFileMode = 0644;
+// mkstemp's pattern: six characters it picks, then a suffix that no collector reads.
+constexpr const char* kTemporaryPattern = ".XXXXXX.tmp";
+constexpr int kTemporarySuffixLength = 4;
 
 bool WriteAll(int fd, std::string_view content) {
     while (!content.empty()) {
@@ -24,13 +32,15 @@ bool WriteAll(int fd, std::string_view content) {
 } // namespace
 
 bool WriteFileAtomically(const std::string& path, std::string_view content, std::string& error) {
-    const std::string temporary = path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A new file of an unguessable name, made by this call (O_EXCL): never one planted there,
+    // and never a link followed to another file.
+    std::string temporary = path + kTemporaryPattern;
+    const int fd = ::mkostemps(temporary.data(), kTemporarySuffixLength, O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
-        error = temporary + ": " + std::strerror(errno);
+        error = path + kTemporaryPattern + ": " + std::strerror(errno);
         return false;
     }
-    const bool written = WriteAll(fd, content);
+    const bool written = ::fchmod(fd, kFileMode) == 0 && WriteAll(fd, content);
     const int writeErrno = errno;
     if (::close(fd) != 0 || !written) {
         error = temporary + ": " + std::strerror(written ? errno : writeErrno);

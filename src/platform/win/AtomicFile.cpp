@@ -1,24 +1,64 @@
+// rand_s comes with this.
+#define _CRT_RAND_S
+
 #include "platform/AtomicFile.h"
 
 #include <windows.h>
+
+#include <cstdlib>
 
 #include "platform/win/CodePageText.h"
 
 namespace {
 
+constexpr const char* kTemporarySuffix = ".tmp";
+constexpr int kRandomCharacters = 6;
+constexpr const char* kNameCharacters = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr unsigned kNameCharacterCount = 36;
+// Names taken by others before one is free; past this something is planting them on purpose.
+constexpr int kNameAttempts = 100;
+
 std::string LastErrorText(const std::string& path) {
     return path + ": error " + std::to_string(GetLastError());
+}
+
+// `path`, a dot, six characters from the system's random numbers and ".tmp".
+std::string TemporaryName(const std::string& path) {
+    std::string name = path + ".";
+    for (int i = 0; i < kRandomCharacters; ++i) {
+        unsigned random = 0;
+        rand_s(&random);
+        name += kNameCharacters[random % kNameCharacterCount];
+    }
+    return name + kTemporarySuffix;
+}
+
+// A new file made by this call under a name no one else holds (CREATE_NEW), never opened
+// through a link or another reparse point.
+HANDLE CreateTemporary(const std::string& path, std::string& name, std::string& error) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        name = TemporaryName(path);
+        const HANDLE file =
+            CreateFileW(WideFromUtf8(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            return file;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
+            error = LastErrorText(name);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    error = path + kTemporarySuffix + ": no free temporary name";
+    return INVALID_HANDLE_VALUE;
 }
 
 } // namespace
 
 bool WriteFileAtomically(const std::string& path, std::string_view content, std::string& error) {
-    const std::string temporary = path + ".tmp";
-    const std::wstring nativeTemporary = WideFromUtf8(temporary);
-    const HANDLE file = CreateFileW(nativeTemporary.c_str(), GENERIC_WRITE, 0, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::string temporary;
+    const HANDLE file = CreateTemporary(path, temporary, error);
     if (file == INVALID_HANDLE_VALUE) {
-        error = LastErrorText(temporary);
         return false;
     }
     DWORD written = 0;
@@ -29,6 +69,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view content, std:
         error = LastErrorText(temporary);
     }
     CloseHandle(file);
+    const std::wstring nativeTemporary = WideFromUtf8(temporary);
     if (ok && MoveFileExW(nativeTemporary.c_str(), WideFromUtf8(path).c_str(),
                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return true;

@@ -1,0 +1,129 @@
+#include "platform/AtomicFile.h"
+
+#include "support/Utf8Paths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kTarget = "precious";
+constexpr const char* kTargetText = "not to be overwritten\n";
+constexpr const char* kContent = "# TYPE sorvane_ticks_total counter\nsorvane_ticks_total 7\n";
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    AtomicFileTest()
+        : m_folder(fs::temp_directory_path() /
+                   ("sorvane-atomic-test-" + std::to_string(std::random_device()()))) {
+        fs::create_directories(m_folder);
+        Write(m_folder / kTarget, kTargetText);
+    }
+    ~AtomicFileTest() override {
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+    }
+
+    static void Write(const fs::path& file, const std::string& text) {
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    static std::string Read(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::set<std::string> Names() const {
+        std::set<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_folder)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+    fs::path File() const { return m_folder / "sorvane.prom"; }
+    // Writes kContent to File(); the write must succeed.
+    void WriteFile() const {
+        std::string error;
+        EXPECT_TRUE(WriteFileAtomically(Utf8(File()), kContent, error)) << error;
+        EXPECT_EQ(error, "");
+    }
+
+    fs::path m_folder;
+};
+
+TEST_F(AtomicFileTest, ReplacesTheFileAndLeavesNothingElse) {
+    Write(File(), "old");
+    WriteFile();
+    EXPECT_EQ(Read(File()), kContent);
+    EXPECT_EQ(Names(), (std::set<std::string>{kTarget, "sorvane.prom"}));
+
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomically(Utf8(m_folder / "missing" / "sorvane.prom"), "x", error));
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+}
+
+// Whoever can write the folder may have put a file where a fixed temporary name would go.
+TEST_F(AtomicFileTest, AFilePlantedAtATemporaryNameIsNeitherWrittenNorTakenAsTheFile) {
+    Write(m_folder / "sorvane.prom.tmp", kTargetText);
+    WriteFile();
+    EXPECT_EQ(Read(m_folder / "sorvane.prom.tmp"), kTargetText);
+    EXPECT_EQ(Read(File()), kContent);
+    EXPECT_EQ(Names(), (std::set<std::string>{kTarget, "sorvane.prom", "sorvane.prom.tmp"}));
+}
+
+#ifndef _WIN32
+
+// A link planted at the fixed name the file used to be written through, at names made of the
+// process id, or at the file itself: the link's target never changes and the file ends a plain
+// file of its own, readable by a collector running as another account.
+TEST_F(AtomicFileTest, ALinkPlantedAtAnyNameIsNeverFollowed) {
+    const std::string pid = std::to_string(getpid());
+    struct PlantCase {
+        std::string name;
+        bool hardLink;
+    };
+    const PlantCase cases[] = {
+        {"sorvane.prom.tmp", false},        {"sorvane.prom.tmp", true},
+        {"sorvane.prom.tmp." + pid, false}, {"sorvane.prom." + pid + ".tmp", false},
+        {"sorvane.prom.tmp" + pid, false},  {"sorvane.prom", false},
+    };
+    const mode_t previousMask = umask(077);
+    for (const PlantCase& c : cases) {
+        SCOPED_TRACE(c.name + (c.hardLink ? " (hard link)" : " (symbolic link)"));
+        const fs::path planted = m_folder / c.name;
+        fs::remove(File());
+        if (c.hardLink) {
+            fs::create_hard_link(m_folder / kTarget, planted);
+        } else {
+            fs::create_symlink(m_folder / kTarget, planted);
+        }
+        WriteFile();
+        EXPECT_EQ(Read(m_folder / kTarget), kTargetText);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(File())));
+        EXPECT_EQ(Read(File()), kContent);
+        struct stat status {};
+        ASSERT_EQ(lstat(File().c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0644u);
+        EXPECT_EQ(Names(), (std::set<std::string>{kTarget, "sorvane.prom", c.name}));
+        fs::remove(planted);
+        Write(m_folder / kTarget, kTargetText);
+    }
+    umask(previousMask);
+}
+
+#endif
+
+} // namespace

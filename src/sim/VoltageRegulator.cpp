@@ -50,21 +50,28 @@ bool VoltageRegulator::Write(int reg, int value) {
     m_registers[reg] = value & 0xFF;
     if (reg == Reg::kCpuControl) {
         Control(value & 0xFF);
-    } else if (reg == Reg::kStepCodes) {
+        return true;
+    }
+    m_vidSequence = reg == Reg::kCpuVid ? VidSequence::CodeLoaded : VidSequence::Idle;
+    if (reg == Reg::kStepCodes) {
         ApplyStepCodes();
     }
     return true;
 }
 
-// A VID code takes effect on the pair 0x80, 0x02; 0x00 returns to the default voltage.
+// A loaded VID code takes effect on the pair 0x80, 0x02; 0x00 returns to the default voltage.
 void VoltageRegulator::Control(int value) {
-    if (value == Reg::kCpuApplySecond && m_vidArmed) {
+    if (value == Reg::kCpuApplyFirst && m_vidSequence == VidSequence::CodeLoaded) {
+        m_vidSequence = VidSequence::Armed;
+        return;
+    }
+    if (value == Reg::kCpuApplySecond && m_vidSequence == VidSequence::Armed) {
         const int code = m_registers[Reg::kCpuVid] & kVidMask;
         m_outputs.cpuMillivolts = (Reg::kVidCodeMax - code) * Reg::kVidStepMillivolts;
     } else if (value == Reg::kCpuDefault) {
         m_outputs.cpuMillivolts = kDefaultCpuMillivolts;
     }
-    m_vidArmed = value == Reg::kCpuApplyFirst;
+    m_vidSequence = VidSequence::Idle;
 }
 
 void VoltageRegulator::ApplyStepCodes() {

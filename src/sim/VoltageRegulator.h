@@ -7,6 +7,8 @@
 
 // The voltage regulator on the SMBus: a CPU VID register applied through its control register,
 // and two-bit memory and chipset step codes. Its outputs drive the board's supply rails.
+// A new CPU VID takes effect only through the whole sequence: the code written to the VID
+// register, then 0x80 and 0x02 to the control register, with no other write in between.
 class VoltageRegulator {
 public:
     static constexpr int kDefaultCpuMillivolts = 1450;
@@ -23,10 +25,13 @@ public:
 
 private:
     static bool Exists(int reg);
+    // How far the CPU VID sequence has come.
+    enum class VidSequence { Idle, CodeLoaded, Armed };
+
     void Control(int value);
     void ApplyStepCodes();
 
     std::array<int, 256> m_registers{};
-    bool m_vidArmed = false;
+    VidSequence m_vidSequence = VidSequence::Idle;
     SupplyRails m_outputs{kDefaultCpuMillivolts, kDefaultMemoryMillivolts};
 };

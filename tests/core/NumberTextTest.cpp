@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -50,9 +51,10 @@ TEST(NumberTextTest, FixedTextRoundsTheExactValue) {
 TEST(NumberTextTest, TextsKeepThePointWhateverTheLocale) {
     const ScopedCommaDecimalLocale commaLocale;
     const ScopedCommaDecimalCLocale commaCLocale;
-    if (!commaCLocale.Available()) {
-        GTEST_SKIP() << "this system has no C locale with a decimal comma";
-    }
+    ASSERT_EQ(commaCLocale.Problem(), "");
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%.1f", 1.5);
+    ASSERT_STREQ(printed, "1,5") << "the C library writes a decimal comma";
     EXPECT_EQ(FixedNumberText(1234.5, 3), "1234.500");
     EXPECT_EQ(FixedNumberText(-0.25, 2), "-0.25");
     EXPECT_EQ(ShortestNumberText(1234.5), "1234.5");

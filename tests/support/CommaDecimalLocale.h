@@ -21,25 +21,23 @@ private:
         std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
 };
 
-// The C library's numeric locale set to one with ',' as the decimal point, for the scope.
-// Available() is false when the system has no such locale.
+// The C library's numeric locale set to one with ',' as the decimal point, for the scope. On
+// Linux the locale is generated with localedef into a temporary folder reached through LOCPATH,
+// so the machine needs no locale of its own; on Windows the system's German locale serves.
+// Problem() says why no such locale could be set (empty when it was).
 class ScopedCommaDecimalCLocale {
 public:
-    ScopedCommaDecimalCLocale() {
-        for (const char* name : {"de_DE.UTF-8", "de_DE", "German_Germany.1252", "de-DE"}) {
-            if (std::setlocale(LC_NUMERIC, name) != nullptr &&
-                std::string_view(std::localeconv()->decimal_point) == ",") {
-                m_available = true;
-                return;
-            }
-        }
-        std::setlocale(LC_NUMERIC, m_previous.c_str());
-    }
-    ~ScopedCommaDecimalCLocale() { std::setlocale(LC_NUMERIC, m_previous.c_str()); }
+    ScopedCommaDecimalCLocale();
+    ~ScopedCommaDecimalCLocale();
+    ScopedCommaDecimalCLocale(const ScopedCommaDecimalCLocale&) = delete;
+    ScopedCommaDecimalCLocale& operator=(const ScopedCommaDecimalCLocale&) = delete;
 
-    bool Available() const { return m_available; }
+    const std::string& Problem() const { return m_problem; }
 
 private:
+    bool TrySet(const char* name);
+
     std::string m_previous = std::setlocale(LC_NUMERIC, nullptr);
-    bool m_available = false;
+    std::string m_folder; // the generated locale's folder, removed at the end
+    std::string m_problem;
 };

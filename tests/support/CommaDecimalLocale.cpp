@@ -1,0 +1,69 @@
+#include "support/CommaDecimalLocale.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+#ifndef _WIN32
+constexpr const char* kLocaleName = "de_DE.UTF-8";
+constexpr const char* kLocalePathVariable = "LOCPATH";
+#endif
+
+} // namespace
+
+bool ScopedCommaDecimalCLocale::TrySet(const char* name) {
+    return std::setlocale(LC_NUMERIC, name) != nullptr &&
+           std::string_view(std::localeconv()->decimal_point) == ",";
+}
+
+#ifdef _WIN32
+
+ScopedCommaDecimalCLocale::ScopedCommaDecimalCLocale() {
+    for (const char* name : {"de_DE.UTF-8", "de_DE", "German_Germany.1252", "de-DE"}) {
+        if (TrySet(name)) {
+            return;
+        }
+    }
+    m_problem = "this system has no German locale";
+    std::setlocale(LC_NUMERIC, m_previous.c_str());
+}
+
+ScopedCommaDecimalCLocale::~ScopedCommaDecimalCLocale() {
+    std::setlocale(LC_NUMERIC, m_previous.c_str());
+}
+
+#else
+
+ScopedCommaDecimalCLocale::ScopedCommaDecimalCLocale() {
+    std::string folder =
+        (std::filesystem::temp_directory_path() / "sorvane-locale-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) {
+        m_problem = "no temporary folder for the locale";
+        return;
+    }
+    m_folder = folder;
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + m_folder + "/" + kLocaleName + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        m_problem = "localedef could not generate " + std::string(kLocaleName) +
+                    " (the package 'locales' holds its sources)";
+        return;
+    }
+    setenv(kLocalePathVariable, m_folder.c_str(), 1);
+    if (!TrySet(kLocaleName)) {
+        m_problem = "the generated locale " + std::string(kLocaleName) + " was not taken";
+        std::setlocale(LC_NUMERIC, m_previous.c_str());
+    }
+}
+
+ScopedCommaDecimalCLocale::~ScopedCommaDecimalCLocale() {
+    std::setlocale(LC_NUMERIC, m_previous.c_str());
+    unsetenv(kLocalePathVariable);
+    if (!m_folder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+}
+
+#endif

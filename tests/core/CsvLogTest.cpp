@@ -225,6 +225,7 @@ TEST(CsvFieldTest, QuotesOnlyFieldsHoldingSeparatorsQuotesOrLineBreaks) {
         {"say \"hi\"", "\"say \"\"hi\"\"\""},
         {"two\r\nlines", "\"two\r\nlines\""},
         {"new\nline", "\"new\nline\""},
+        {"lone\rreturn", "\"lone\rreturn\""},
     };
     for (const auto& c : cases) {
         std::string line = "x,";

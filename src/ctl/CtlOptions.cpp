@@ -7,37 +7,129 @@
 namespace {
 
 using Command = CtlOptions::Command;
+using Format = CtlOptions::Format;
 
 constexpr int kMinIntervalMs = 100;
 constexpr int kMaxIntervalMs = 3600 * 1000;
 
+// Interval units, longest suffix first so that "ms" is not taken for "s".
+struct IntervalUnit {
+    std::string_view suffix;
+    double milliseconds;
+};
+constexpr IntervalUnit kIntervalUnits[] = {
+    {"ms", 1}, {"s", 1000}, {"m", 60 * 1000}, {"h", 3600 * 1000}};
+
+template <typename T> std::optional<T> ParseNumber(std::string_view text) {
+    T value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string IntervalError(const std::string& value) {
+    if (ParseNumber<double>(value)) {
+        return "--interval: give a unit: " + value + "ms or " + value + "s";
+    }
+    return "--interval: give 100ms .. 1h as e.g. 500ms, 2s, 5m or 1h, not '" + value + "'";
+}
+
+// One option: its name, whether it takes a value, and how it is stored (an error text when the
+// value is not acceptable).
+struct Option {
+    std::string_view name;
+    bool takesValue;
+    std::string (*apply)(CtlOptions& options, const std::string& value);
+};
+
+std::string SetFormat(CtlOptions& options, Format format) {
+    if (options.format != Format::Table) {
+        return "give at most one of --json and --csv";
+    }
+    options.format = format;
+    return {};
+}
+
+constexpr Option kOptions[] = {
+    {"--json", false, [](CtlOptions& o, const std::string&) { return SetFormat(o, Format::Json); }},
+    {"--csv", false, [](CtlOptions& o, const std::string&) { return SetFormat(o, Format::Csv); }},
+    {"--simulate", false,
+     [](CtlOptions& o, const std::string&) {
+         o.simulate = true;
+         return std::string();
+     }},
+    {"--config", true,
+     [](CtlOptions& o, const std::string& value) {
+         o.configFile = value;
+         return std::string();
+     }},
+    {"--interval", true,
+     [](CtlOptions& o, const std::string& value) {
+         const auto interval = ParseInterval(value);
+         if (!interval) {
+             return IntervalError(value);
+         }
+         o.intervalMs = *interval;
+         return std::string();
+     }},
+    {"--count", true,
+     [](CtlOptions& o, const std::string& value) {
+         const auto count = ParseNumber<long long>(value);
+         if (!count || *count < 1) {
+             return "--count: give a whole number of ticks of at least 1, not '" + value + "'";
+         }
+         o.count = count;
+         return std::string();
+     }},
+    {"--log", true,
+     [](CtlOptions& o, const std::string& value) {
+         o.logDirectory = value;
+         return std::string();
+     }},
+    {"--listen", true,
+     [](CtlOptions& o, const std::string& value) {
+         o.listen = value;
+         return std::string();
+     }},
+    {"--textfile", true,
+     [](CtlOptions& o, const std::string& value) {
+         o.textfileDirectory = value;
+         return std::string();
+     }},
+};
+
 struct Subcommand {
     std::string_view name;
     Command command;
-    std::string_view options; // accepted options, space-separated; "=" marks one taking a value
+    std::string_view options; // the names of accepted options, space-separated
+    std::size_t maxPositional;
     std::string_view usage;
 };
 
 constexpr Subcommand kSubcommands[] = {
-    {"read", Command::Read, "--json --csv --simulate --config=",
+    {"read", Command::Read, "--json --csv --simulate --config", 0,
      "sorvanectl read [--json | --csv] [--simulate] [--config FILE]\n"
      "  One reading of every sensor: a table, the JSON of `sensors -j`, or the CSV log's headers\n"
      "  and one row.\n"},
-    {"watch", Command::Watch, "--interval= --count= --csv --log= --simulate --config=",
+    {"watch", Command::Watch, "--interval --count --csv --log --simulate --config", 0,
      "sorvanectl watch [--interval 500ms] [--count N] [--csv] [--log DIR] [--simulate]\n"
      "                 [--config FILE]\n"
      "  A line (or CSV row) per tick until interrupted or N ticks; alarm events on stderr;\n"
-     "  with --log also the daily CSV log in DIR.\n"},
-    {"set", Command::Set, "--simulate --config=",
+     "  with --log also the daily CSV log in DIR.\n"
+     "  --interval takes 100ms .. 1h with its unit: 500ms, 2s, 1.5s, 5m, 1h.\n"},
+    {"set", Command::Set, "--simulate --config", 2,
      "sorvanectl set cpu 1.340|1.365|1.390|1.415|1.440|1.465|1.490|1.515|1.540|default\n"
      "sorvanectl set memory default|+0.03|+0.06|+0.09\n"
      "sorvanectl set chipset default|+0.03|+0.06|+0.09        [--simulate]\n"
      "  One regulator setting.\n"},
-    {"serve", Command::Serve, "--listen= --textfile= --log= --interval= --simulate --config=",
+    {"serve", Command::Serve, "--listen --textfile --log --interval --simulate --config", 0,
      "sorvanectl serve [--listen 127.0.0.1:9310] [--textfile DIR] [--log DIR] [--interval 500ms]\n"
      "                 [--simulate] [--config FILE]\n"
      "  Publishes the readings: Prometheus metrics at /metrics, the sensor tree at /data.json,\n"
-     "  and with --textfile DIR the file DIR/sorvane.prom.\n"},
+     "  and with --textfile DIR the file DIR/sorvane.prom.\n"
+     "  --interval takes 100ms .. 1h with its unit: 500ms, 2s, 1.5s, 5m, 1h.\n"},
 };
 
 constexpr std::string_view kExitCodes =
@@ -50,67 +142,18 @@ const Subcommand* FindSubcommand(std::string_view name) {
     return it == std::end(kSubcommands) ? nullptr : &*it;
 }
 
-// Whether `option` is accepted, and whether it takes a value.
-std::optional<bool> Accepts(const Subcommand& subcommand, std::string_view option) {
+// The option `name`, when `subcommand` accepts it.
+const Option* FindOption(const Subcommand& subcommand, std::string_view name) {
     std::string_view list = subcommand.options;
-    while (!list.empty()) {
+    bool listed = false;
+    while (!list.empty() && !listed) {
         const auto end = list.find(' ');
-        std::string_view word = list.substr(0, end);
+        listed = list.substr(0, end) == name;
         list = end == std::string_view::npos ? std::string_view() : list.substr(end + 1);
-        const bool takesValue = word.ends_with('=');
-        if (takesValue) {
-            word.remove_suffix(1);
-        }
-        if (word == option) {
-            return takesValue;
-        }
     }
-    return std::nullopt;
-}
-
-template <typename T> std::optional<T> ParseNumber(std::string_view text) {
-    T value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// Stores one option's value; an error text when the value is not acceptable.
-std::string Store(CtlOptions& options, std::string_view option, const std::string& value) {
-    if (option == "--interval") {
-        const auto interval = ParseInterval(value);
-        if (!interval) {
-            return "--interval: give 100ms .. 1h as e.g. 500ms or 2s, not '" + value + "'";
-        }
-        options.intervalMs = *interval;
-    } else if (option == "--count") {
-        const auto count = ParseNumber<long long>(value);
-        if (!count || *count < 1) {
-            return "--count: give a whole number of ticks of at least 1, not '" + value + "'";
-        }
-        options.count = count;
-    } else if (option == "--log") {
-        options.logDirectory = value;
-    } else if (option == "--config") {
-        options.configFile = value;
-    } else if (option == "--listen") {
-        options.listen = value;
-    } else if (option == "--textfile") {
-        options.textfileDirectory = value;
-    }
-    return {};
-}
-
-void SetFlag(CtlOptions& options, std::string_view option) {
-    if (option == "--json") {
-        options.format = CtlOptions::Format::Json;
-    } else if (option == "--csv") {
-        options.format = CtlOptions::Format::Csv;
-    } else if (option == "--simulate") {
-        options.simulate = true;
-    }
+    const auto it = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                 [name](const Option& o) { return o.name == name; });
+    return listed && it != std::end(kOptions) ? &*it : nullptr;
 }
 
 ParsedCommandLine Help(std::string topic) {
@@ -127,54 +170,39 @@ ParsedCommandLine ParseSubcommand(const Subcommand& subcommand,
                                   const std::vector<std::string>& arguments) {
     CtlOptions options;
     options.command = subcommand.command;
-    std::vector<std::string> positional;
-    bool formatGiven = false;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--help" || argument == "-h") {
             return Help(std::string(subcommand.name));
         }
         if (!argument.starts_with("--")) {
-            positional.push_back(argument);
+            options.positional.push_back(argument);
             continue;
         }
         const auto equals = argument.find('=');
-        const std::string option = argument.substr(0, equals);
-        const auto takesValue = Accepts(subcommand, option);
-        if (!takesValue) {
-            return Fail(std::string(subcommand.name) + ": unknown option " + option);
-        }
-        if (!*takesValue) {
-            if (equals != std::string::npos) {
-                return Fail(option + " takes no value");
-            }
-            const bool isFormat = option == "--json" || option == "--csv";
-            if (isFormat && formatGiven) {
-                return Fail("give at most one of --json and --csv");
-            }
-            formatGiven = formatGiven || isFormat;
-            SetFlag(options, option);
-            continue;
+        const std::string name = argument.substr(0, equals);
+        const Option* option = FindOption(subcommand, name);
+        if (option == nullptr) {
+            return Fail(std::string(subcommand.name) + ": unknown option " + name);
         }
         std::string value;
-        if (equals != std::string::npos) {
+        if (!option->takesValue) {
+            if (equals != std::string::npos) {
+                return Fail(name + " takes no value");
+            }
+        } else if (equals != std::string::npos) {
             value = argument.substr(equals + 1);
         } else if (i + 1 < arguments.size()) {
             value = arguments[++i];
         } else {
-            return Fail(option + " needs a value");
+            return Fail(name + " needs a value");
         }
-        if (std::string error = Store(options, option, value); !error.empty()) {
+        if (std::string error = option->apply(options, value); !error.empty()) {
             return Fail(std::move(error));
         }
     }
-    const std::size_t wanted = subcommand.command == Command::Set ? 2 : 0;
-    if (positional.size() != wanted) {
+    if (options.positional.size() > subcommand.maxPositional) {
         return Fail(std::string(subcommand.name) + ": unexpected arguments");
-    }
-    if (wanted == 2) {
-        options.rail = positional[0];
-        options.value = positional[1];
     }
     return {options, {}};
 }
@@ -182,19 +210,22 @@ ParsedCommandLine ParseSubcommand(const Subcommand& subcommand,
 } // namespace
 
 std::optional<int> ParseInterval(const std::string& text) {
-    std::string_view number = text;
-    double scale = 1000;
-    if (number.ends_with("ms")) {
-        number.remove_suffix(2);
-        scale = 1;
-    } else if (number.ends_with('s')) {
-        number.remove_suffix(1);
+    for (const IntervalUnit& unit : kIntervalUnits) {
+        if (!text.ends_with(unit.suffix)) {
+            continue;
+        }
+        const std::string_view number(text.data(), text.size() - unit.suffix.size());
+        const auto value = ParseNumber<double>(number);
+        if (!value) {
+            return std::nullopt;
+        }
+        const double milliseconds = *value * unit.milliseconds;
+        if (!(milliseconds >= kMinIntervalMs && milliseconds <= kMaxIntervalMs)) {
+            return std::nullopt;
+        }
+        return static_cast<int>(milliseconds + 0.5);
     }
-    const auto value = ParseNumber<double>(number);
-    if (!value || !(*value * scale >= kMinIntervalMs && *value * scale <= kMaxIntervalMs)) {
-        return std::nullopt;
-    }
-    return static_cast<int>(*value * scale + 0.5);
+    return std::nullopt;
 }
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -205,7 +236,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (first == "--help" || first == "-h" || first == "help") {
         return Help(arguments.size() > 1 ? arguments[1] : "");
     }
-    if (first == "--version") {
+    if (first == "--version" || first == "-V") {
         CtlOptions options;
         options.command = Command::Version;
         return {options, {}};
@@ -225,7 +256,7 @@ std::string UsageText(const std::string& topic) {
     for (const Subcommand& subcommand : kSubcommands) {
         text += subcommand.usage;
     }
-    text += "sorvanectl --version | --help\n";
+    text += "sorvanectl --version | -V | --help\n";
     text += kExitCodes;
     return text;
 }

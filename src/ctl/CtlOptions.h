@@ -18,8 +18,8 @@ struct CtlOptions {
     std::optional<long long> count;
     std::optional<std::string> logDirectory;
     std::optional<std::string> configFile;
-    std::string rail;
-    std::string value;
+    // The arguments that are not options: set's rail and value, each possibly left out.
+    std::vector<std::string> positional;
     std::optional<std::string> listen;
     std::optional<std::string> textfileDirectory;
 };
@@ -33,8 +33,8 @@ struct ParsedCommandLine {
 // Parses the arguments after the program name (UTF-8).
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
-// "500ms", "2s", "1.5s" or a bare number of seconds, as milliseconds; nothing when malformed or
-// outside 100 ms .. 1 h.
+// "500ms", "2s", "1.5s", "5m" or "1h" as milliseconds; nothing when malformed, without its unit
+// or outside 100 ms .. 1 h.
 std::optional<int> ParseInterval(const std::string& text);
 
 // The usage text of `topic` (a subcommand, or empty for all).

@@ -1,5 +1,6 @@
 #include "ctl/CtlContext.h"
 #include "ctl/ExitCode.h"
+#include "ctl/ProgramVersion.h"
 #include "export/ExportPublisher.h"
 #include "platform/ListenAddress.h"
 #include "platform/StopRequest.h"
@@ -7,10 +8,6 @@
 #include "session/SessionSnapshot.h"
 #include "session/SystemTickClock.h"
 #include "session/TickLoop.h"
-
-#ifndef SORVANE_VERSION
-#define SORVANE_VERSION "0"
-#endif
 
 namespace {
 
@@ -76,7 +73,7 @@ int RunServe(CtlContext& context) {
             context.Tell("ticks skipped: another program holds the hardware monitor's bus");
         }
         busyTold = busy;
-        publisher.Publish(SnapshotOf(*context.session, options.simulate, SORVANE_VERSION), now);
+        publisher.Publish(SnapshotOf(*context.session, options.simulate, kProgramVersion), now);
         tellTextfileError();
         return true;
     });

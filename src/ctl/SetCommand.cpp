@@ -3,12 +3,19 @@
 #include "session/WallClock.h"
 #include "voltage/VoltageCommand.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 namespace {
 
 using Rail = VoltageCommand::Rail;
 using ApplyResult = MonitoringSession::ApplyResult;
+
+// Values are compared in millionths, which tells every listed value from its neighbours.
+constexpr double kMicroUnits = 1e6;
 
 struct RailName {
     const char* name;
@@ -62,42 +69,97 @@ int ExitCodeOf(ApplyResult result) {
     return kExitRegulatorSilent;
 }
 
+// The command on `rail` whose menu label equals `value` as a number ("1.34" is "1.340", "0.03"
+// is "+0.03"), or whose label is `value` ("default").
+const VoltageCommand* FindByValue(Rail rail, std::string_view value) {
+    const auto number = [](std::string_view text) -> std::optional<long long> {
+        if (text.starts_with('+')) {
+            text.remove_prefix(1);
+        }
+        double parsed = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+        if (error != std::errc() || end != text.data() + text.size()) {
+            return std::nullopt;
+        }
+        return std::llround(parsed * kMicroUnits);
+    };
+    const auto wanted = number(value);
+    for (const VoltageCommand& command : g_voltageCommands) {
+        if (command.rail() == rail &&
+            (command.value == value || (wanted && number(command.value) == wanted))) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+const RailName* FindRail(std::string_view name) {
+    for (const RailName& rail : kRails) {
+        if (name == rail.name) {
+            return &rail;
+        }
+    }
+    return nullptr;
+}
+
+// The rail's voltage as the board shows it now: the hardware monitor's reading for the CPU and
+// memory, the regulator's nominal value read back for the chipset.
+std::string RailVoltage(CtlContext& context, const RailName& rail) {
+    MonitoringSession& session = *context.session;
+    std::optional<double> volts;
+    if (rail.rail == Rail::Chipset) {
+        session.ReadChipsetVoltage();
+        volts = session.ChipsetVolts();
+    } else if (session.Tick(WallClockNow()) == MonitoringSession::TickResult::Read) {
+        volts = ValueOf(*session.Latest(),
+                        rail.rail == Rail::Cpu ? Sensor::CpuVolts : Sensor::MemoryVolts);
+    }
+    if (!volts) {
+        return "unknown";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f V", *volts);
+    return text;
+}
+
 } // namespace
 
 int RunSet(CtlContext& context) {
-    const CtlOptions& options = context.options;
-    const RailName* rail = nullptr;
-    for (const RailName& candidate : kRails) {
-        if (options.rail == candidate.name) {
-            rail = &candidate;
+    const std::vector<std::string>& arguments = context.options.positional;
+    if (arguments.empty()) {
+        for (const RailName& rail : kRails) {
+            std::fprintf(context.out, "%s %s\n", rail.name, AcceptedValues(rail.rail).c_str());
         }
+        return kExitDone;
     }
+    const RailName* rail = FindRail(arguments[0]);
     if (rail == nullptr) {
-        context.Tell("set: unknown rail '" + options.rail + "'; give cpu, memory or chipset");
+        context.Tell("set: unknown rail '" + arguments[0] + "'; give cpu, memory or chipset");
         return kExitUsage;
     }
-    const VoltageCommand* command = FindVoltageCommand(rail->rail, options.value);
+    if (arguments.size() == 1) {
+        std::fprintf(context.out, "%s %s\n", rail->name, AcceptedValues(rail->rail).c_str());
+        return kExitDone;
+    }
+    const VoltageCommand* command = FindByValue(rail->rail, arguments[1]);
     if (command == nullptr) {
-        context.Tell("set " + options.rail + ": '" + options.value + "' is not one of " +
+        context.Tell("set " + arguments[0] + ": '" + arguments[1] + "' is not one of " +
                      AcceptedValues(rail->rail));
         return kExitUsage;
     }
     if (const auto exit = context.Start(SimulatedBoard::Clock::Virtual)) {
         return *exit;
     }
+    const std::string before = RailVoltage(context, *rail);
     const ApplyResult result = context.session->Apply(*command, WallClockNow());
     if (result != ApplyResult::Done) {
         context.Tell(Outcome(result));
         return ExitCodeOf(result);
     }
+    std::fprintf(context.out, "%s was %s\n", rail->name, before.c_str());
     std::fprintf(context.out, "%s set to %s\n", rail->name, std::string(command->value).c_str());
-    if (rail->rail == Rail::Chipset) {
-        context.session->ReadChipsetVoltage();
-        if (const auto volts = context.session->ChipsetVolts()) {
-            std::fprintf(context.out, "chipset reads back %.2f V\n", *volts);
-        } else {
-            std::fputs("chipset could not be read back\n", context.out);
-        }
-    }
+    std::fprintf(context.out, "%s %s %s\n", rail->name,
+                 rail->rail == Rail::Chipset ? "reads back" : "now reads",
+                 RailVoltage(context, *rail).c_str());
     return kExitDone;
 }

@@ -2,11 +2,8 @@
 
 #include "ctl/CtlContext.h"
 #include "ctl/ExitCode.h"
+#include "ctl/ProgramVersion.h"
 #include "settings/SettingsFile.h"
-
-#ifndef SORVANE_VERSION
-#define SORVANE_VERSION "0"
-#endif
 
 namespace {
 
@@ -27,7 +24,7 @@ int RunCommand(CtlContext& context) {
         std::fputs(UsageText(context.options.helpTopic).c_str(), context.out);
         return kExitDone;
     case CtlOptions::Command::Version:
-        std::fputs("sorvanectl " SORVANE_VERSION "\n", context.out);
+        std::fprintf(context.out, "sorvanectl %s\n", kProgramVersion);
         return kExitDone;
     case CtlOptions::Command::Read:
         return RunRead(context);
@@ -46,7 +43,7 @@ int RunCommand(CtlContext& context) {
 int RunSorvanectl(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
     const ParsedCommandLine parsed = ParseCommandLine(arguments);
     if (!parsed.error.empty()) {
-        std::fprintf(err, "sorvanectl: %s\nTry 'sorvanectl --help'.\n", parsed.error.c_str());
+        std::fprintf(err, "sorvanectl: %s; see 'sorvanectl --help'\n", parsed.error.c_str());
         return kExitUsage;
     }
     CtlContext context{parsed.options, out, err, Settings{}, nullptr, nullptr};

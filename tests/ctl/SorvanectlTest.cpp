@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -145,6 +146,66 @@ TEST(Sorvanectl, SetReportsTheChipsetsNewNominalValue) {
     EXPECT_NE(run.out.find("chipset reads back 1.27 V"), std::string::npos) << run.out;
 }
 
+// A value is taken when it equals a listed one as a number; the rail's voltage is shown before
+// and after. The hardware monitor reads in 16 mV steps: VID code 9 is (63 - 9) x 25 mV = 1.350 V,
+// memory step +0.06 adds 60 mV to 2.60 V; the chipset's nominal value is read back (step code 1
+// is 1.267 V, code 3, the default, 1.237 V).
+TEST(Sorvanectl, SetTakesNumericallyEqualValuesAndShowsBeforeAndAfter) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* label;
+        double before, after;
+    } cases[] = {
+        {{"set", "cpu", "1.34"}, "1.340", 1.450, 1.350},
+        {{"set", "cpu", "1.3400"}, "1.340", 1.450, 1.350},
+        {{"set", "cpu", "default"}, "default", 1.450, 1.450},
+        {{"set", "memory", "0.06"}, "+0.06", 2.600, 2.660},
+        {{"set", "chipset", "+0.030"}, "+0.03", 1.237, 1.267},
+    };
+    const std::regex reading(R"((\w+) (was|now reads|reads back) (\d+\.\d\d) V)");
+    for (auto c : cases) {
+        const std::string rail = c.arguments[1];
+        SCOPED_TRACE(rail + " " + c.arguments[2]);
+        c.arguments.push_back("--simulate");
+        const CtlRun run = Ctl(c.arguments);
+        ASSERT_EQ(run.exit, 0) << run.err;
+        const auto lines = Lines(run.out);
+        ASSERT_EQ(lines.size(), 3u) << run.out;
+        std::smatch before, after;
+        ASSERT_TRUE(std::regex_match(lines[0], before, reading)) << lines[0];
+        EXPECT_EQ(before[1].str() + " " + before[2].str(), rail + " was");
+        EXPECT_NEAR(std::stod(before[3]), c.before, 0.016);
+        EXPECT_EQ(lines[1], rail + " set to " + c.label);
+        ASSERT_TRUE(std::regex_match(lines[2], after, reading)) << lines[2];
+        EXPECT_EQ(after[2], rail == "chipset" ? "reads back" : "now reads");
+        EXPECT_NEAR(std::stod(after[3]), c.after, 0.016);
+    }
+    EXPECT_EQ(Ctl({"set", "cpu", "1.341", "--simulate"}).exit, 2);
+    EXPECT_EQ(Ctl({"set", "memory", "-0.03", "--simulate"}).exit, 2);
+}
+
+// Without a value, set lists what each rail accepts (the voltage menu's items).
+TEST(Sorvanectl, SetWithoutAValueListsTheAcceptedValues) {
+    const std::string cpu = "cpu default|1.340|1.365|1.390|1.415|1.440|1.465|1.490|1.515|1.540\n";
+    const std::string memory = "memory default|+0.03|+0.06|+0.09\n";
+    const std::string chipset = "chipset default|+0.03|+0.06|+0.09\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string out;
+    } cases[] = {
+        {{"set"}, cpu + memory + chipset},
+        {{"set", "cpu"}, cpu},
+        {{"set", "memory"}, memory},
+        {{"set", "chipset", "--simulate"}, chipset},
+    };
+    for (const auto& c : cases) {
+        const CtlRun run = Ctl(c.arguments);
+        EXPECT_EQ(run.exit, 0) << run.err;
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, "");
+    }
+}
+
 // Every failure has its exit code and one line on stderr.
 TEST(Sorvanectl, ExitCodesSayWhatHappened) {
     const struct {
@@ -162,7 +223,18 @@ TEST(Sorvanectl, ExitCodesSayWhatHappened) {
         {{"set", "cpu", "1.35", "--simulate"}, "", 2, "1.340|1.365|1.390"},
         {{"set", "memory", "+0.12"}, "", 2, "default|+0.03|+0.06|+0.09"},
         {{"set", "gpu", "default"}, "", 2, "cpu, memory or chipset"},
-        {{"set", "cpu"}, "", 2, "unexpected arguments"},
+        {{"set", "cpu", "1.340", "now"}, "", 2, "unexpected arguments"},
+        {{"read", "now"}, "", 2, "unexpected arguments"},
+        {{"serve", "--simulate", "9310"}, "", 2, "unexpected arguments"},
+        {{"read", "--json=x"}, "", 2, "--json takes no value"},
+        {{"read", "--simulate=yes"}, "", 2, "--simulate takes no value"},
+        {{"read", "--interval", "2s"}, "", 2, "unknown option --interval"},
+        {{"watch", "--json"}, "", 2, "unknown option --json"},
+        {{"read", "--csv", "--json"}, "", 2, "at most one"},
+        {{"watch", "--interval", "500"}, "", 2, "give a unit: 500ms or 500s"},
+        {{"watch", "--interval=2h"}, "", 2, "100ms .. 1h"},
+        {{"serve", "--interval", "fast"}, "", 2, "100ms .. 1h"},
+        {{"watch", "--count", "1.5"}, "", 2, "--count"},
         {{"frobnicate"}, "", 2, "unknown subcommand"},
         {{}, "", 2, "subcommand is missing"},
         {{"read", "--json", "--csv"}, "", 2, "at most one"},
@@ -176,13 +248,18 @@ TEST(Sorvanectl, ExitCodesSayWhatHappened) {
         const std::string what = c.arguments.empty() ? "(none)" : c.arguments[0];
         EXPECT_EQ(run.exit, c.exit) << what << " " << c.fault << ": " << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << what << ": " << run.err;
+        const auto lines = Lines(run.err);
+        const auto told = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line != "sorvanectl: running on the simulated board";
+        });
+        EXPECT_EQ(told, 1) << what << ": " << run.err;
         EXPECT_EQ(run.out, "") << what;
     }
 }
 
 TEST(Sorvanectl, HelpAndVersionGoToStandardOutput) {
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--help"}, {"set", "--help"}, {"--version"}}) {
+         {std::vector<std::string>{"--help"}, {"set", "--help"}, {"--version"}, {"-V"}}) {
         const CtlRun run = Ctl(arguments);
         EXPECT_EQ(run.exit, 0);
         EXPECT_NE(run.out.find("sorvanectl"), std::string::npos);

@@ -225,7 +225,7 @@ TEST(Sorvanectl, ExitCodesSayWhatHappened) {
         {{"set", "gpu", "default"}, "", 2, "cpu, memory or chipset"},
         {{"set", "cpu", "1.340", "now"}, "", 2, "unexpected arguments"},
         {{"read", "now"}, "", 2, "unexpected arguments"},
-        {{"serve", "--simulate", "9310"}, "", 2, "unexpected arguments"},
+        {{"serve", "--listen", "nohost", "9310"}, "", 2, "unexpected arguments"},
         {{"read", "--json=x"}, "", 2, "--json takes no value"},
         {{"read", "--simulate=yes"}, "", 2, "--simulate takes no value"},
         {{"read", "--interval", "2s"}, "", 2, "unknown option --interval"},

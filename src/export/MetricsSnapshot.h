@@ -17,8 +17,12 @@ struct MetricsSnapshot {
     std::array<SensorStatistics, kSensorCount> statistics{};
     std::vector<AlarmStatus> alarms; // every configured alarm, in configured order
     std::int64_t ticksRead = 0;
-    std::int64_t ticksBusBusy = 0; // ticks skipped because another program held the bus
+    std::int64_t ticksBusBusy = 0;   // ticks skipped because another program held the bus
+    std::optional<TimeMs> firstTick; // read or skipped
     std::optional<TimeMs> lastRead;
+    std::int64_t guardRestored = 0;    // thermal guard actions that set the CPU default
+    std::int64_t guardFailed = 0;      // and those whose write failed
+    std::optional<TimeMs> lastSetting; // the last voltage setting made through the session
     bool simulated = false;
     std::string version;
 };

@@ -100,6 +100,33 @@ Family AlarmSamples(const std::vector<AlarmStatus>& alarms) {
     return family;
 }
 
+// The raise limits; an alarm with a bound on either side (a deviation band) tells them apart.
+Family AlarmLimitSamples(const std::vector<AlarmStatus>& alarms) {
+    Family family{"sorvane_alarm_limit",
+                  "gauge",
+                  "Where the configured alarm raises, in the reading's unit; bound says which side "
+                  "when it has two.",
+                  {}};
+    for (const AlarmStatus& alarm : alarms) {
+        const std::string_view sensor = g_sensors[SensorIndex(alarm.id.sensor)].metricLabel;
+        const std::string_view kind = AlarmKindName(alarm.id.kind);
+        const AlarmLimits& limits = alarm.limits;
+        if (limits.below && limits.above) {
+            AddSample(family, {{"sensor", sensor}, {"kind", kind}, {"bound", "lower"}},
+                      *limits.below);
+            AddSample(family, {{"sensor", sensor}, {"kind", kind}, {"bound", "upper"}},
+                      *limits.above);
+        } else if (const std::optional<double> limit = limits.below ? limits.below : limits.above) {
+            AddSample(family, {{"sensor", sensor}, {"kind", kind}}, *limit);
+        }
+    }
+    return family;
+}
+
+double Seconds(TimeMs time) {
+    return static_cast<double>(time) / kMsPerSecond;
+}
+
 } // namespace
 
 std::string EscapeLabelValue(std::string_view value) {
@@ -129,6 +156,7 @@ std::string PrometheusText(const MetricsSnapshot& snapshot) {
         Append(out, SensorSamples(kind, snapshot.latest));
     }
     Append(out, AlarmSamples(snapshot.alarms));
+    Append(out, AlarmLimitSamples(snapshot.alarms));
 
     Family ticks{"sorvane_ticks_total",
                  "counter",
@@ -144,14 +172,34 @@ std::string PrometheusText(const MetricsSnapshot& snapshot) {
     AddSample(skipped, {{"reason", "bus_busy"}}, static_cast<double>(snapshot.ticksBusBusy));
     Append(out, skipped);
 
+    // From the first tick on, so that a board whose bus is held from the start ages too.
     Family lastTick{"sorvane_last_tick_timestamp_seconds",
                     "gauge",
-                    "Time of the last tick that read the board, in seconds since the Unix epoch.",
+                    "Time of the last tick that read the board, or of the first tick while none "
+                    "has, in seconds since the Unix epoch.",
                     {}};
-    if (snapshot.lastRead) {
-        AddSample(lastTick, {}, static_cast<double>(*snapshot.lastRead) / kMsPerSecond);
+    if (const std::optional<TimeMs> time =
+            snapshot.lastRead ? snapshot.lastRead : snapshot.firstTick) {
+        AddSample(lastTick, {}, Seconds(*time));
     }
     Append(out, lastTick);
+
+    Family guard{"sorvane_guard_actions_total",
+                 "counter",
+                 "Times the thermal guard returned the CPU voltage to the board default, by "
+                 "outcome.",
+                 {}};
+    AddSample(guard, {{"outcome", "restored"}}, static_cast<double>(snapshot.guardRestored));
+    AddSample(guard, {{"outcome", "failed"}}, static_cast<double>(snapshot.guardFailed));
+    Append(out, guard);
+
+    Family lastSetting{"sorvane_last_voltage_setting_timestamp_seconds",
+                       "gauge",
+                       "Time of the last voltage setting made through the program, in seconds "
+                       "since the Unix epoch; 0 before any.",
+                       {}};
+    AddSample(lastSetting, {}, snapshot.lastSetting ? Seconds(*snapshot.lastSetting) : 0);
+    Append(out, lastSetting);
 
     Family build{"sorvane_build_info", "gauge", "The program's version, as a label; always 1.", {}};
     AddSample(build, {{"version", snapshot.version}}, 1);

@@ -15,6 +15,7 @@ std::string EscapeLabelValue(std::string_view value);
 
 // The snapshot as metric families, each headed by its HELP and TYPE lines, without sample
 // timestamps (textfile collectors reject them). A family with no sample is left out: the sensor
-// families before the first read, the last-tick time until then. A sensor without a value (a fan
-// with no valid reading, an unknown chipset voltage) has no sample.
+// families before the first read, the last-tick time before the first tick. A sensor without a
+// value (a fan with no valid reading, an unknown chipset voltage) has no sample, nor has an alarm
+// limit not known yet (a deviation band before its reference).
 std::string PrometheusText(const MetricsSnapshot& snapshot);

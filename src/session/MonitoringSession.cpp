@@ -48,6 +48,9 @@ void MonitoringSession::ReadChipsetVoltage() {
 }
 
 MonitoringSession::TickResult MonitoringSession::Tick(TimeMs now) {
+    if (!m_counts.first) {
+        m_counts.first = now;
+    }
     if (!m_arbiter.Acquire(Bus::HardwareMonitor)) {
         ++m_counts.busBusy;
         return TickResult::BusBusy;
@@ -95,6 +98,7 @@ void MonitoringSession::RestoreCpuDefault(const Readings& readings) {
     if (done) {
         Remember(*FindVoltageCommand(VoltageCommand::Rail::Cpu, "default"), readings.time);
     }
+    ++(done ? m_guardActions.restored : m_guardActions.failed);
     if (m_listeners.guard) {
         m_listeners.guard(
             GuardEvent{done ? GuardEvent::Outcome::Restored : GuardEvent::Outcome::Failed,

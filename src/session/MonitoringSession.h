@@ -42,7 +42,14 @@ public:
     struct TickCounts {
         long long read = 0;
         long long busBusy = 0;
+        std::optional<TimeMs> first; // the first tick, read or skipped
         std::optional<TimeMs> lastRead;
+    };
+
+    // What came of the thermal guard's actions.
+    struct GuardCounts {
+        long long restored = 0;
+        long long failed = 0;
     };
 
     // `push` runs after each group of readings (the dialog shows the panel then); ticks come
@@ -86,6 +93,7 @@ public:
     const History& ReadingsHistory() const { return m_history; }
     const Alarms& AlarmState() const { return m_alarms; }
     const TickCounts& Counts() const { return m_counts; }
+    const GuardCounts& GuardActions() const { return m_guardActions; }
     std::optional<TimeMs> LastSettingTime() const { return m_lastSetting; }
     // The CSV log writes while this is true.
     bool Logging() const { return m_log != nullptr; }
@@ -114,6 +122,7 @@ private:
     std::unique_ptr<CsvLog> m_log;
     Listeners m_listeners;
     TickCounts m_counts;
+    GuardCounts m_guardActions;
     std::optional<TimeMs> m_lastSetting;
     // The CPU voltage of the first reading, before any CPU setting: the board's default.
     std::optional<double> m_cpuDefaultVolts;

@@ -10,7 +10,11 @@ MetricsSnapshot SnapshotOf(const MonitoringSession& session, bool simulated, std
     snapshot.alarms.assign(alarms.begin(), alarms.end());
     snapshot.ticksRead = session.Counts().read;
     snapshot.ticksBusBusy = session.Counts().busBusy;
+    snapshot.firstTick = session.Counts().first;
     snapshot.lastRead = session.Counts().lastRead;
+    snapshot.guardRestored = session.GuardActions().restored;
+    snapshot.guardFailed = session.GuardActions().failed;
+    snapshot.lastSetting = session.LastSettingTime();
     snapshot.simulated = simulated;
     snapshot.version = std::move(version);
     return snapshot;

@@ -86,6 +86,8 @@ TEST(MonitoringSession, ThermalGuardRestoresTheDefaultOnce) {
     rig.TickFor(60000);
     EXPECT_EQ(rig.Smbus(), expected);
     EXPECT_EQ(rig.guardEvents.size(), 1u);
+    EXPECT_EQ(rig.session.GuardActions().restored, 1);
+    EXPECT_EQ(rig.session.GuardActions().failed, 0);
 }
 
 TEST(MonitoringSession, ThermalGuardReportsAFailedWriteAndDoesNotRetry) {
@@ -98,6 +100,8 @@ TEST(MonitoringSession, ThermalGuardReportsAFailedWriteAndDoesNotRetry) {
     EXPECT_EQ(rig.Smbus().size(), afterSetting + 1) << "one attempt";
     ASSERT_EQ(rig.guardEvents.size(), 1u);
     EXPECT_EQ(rig.guardEvents[0].outcome, GuardEvent::Outcome::Failed);
+    EXPECT_EQ(rig.session.GuardActions().restored, 0);
+    EXPECT_EQ(rig.session.GuardActions().failed, 1);
 }
 
 TEST(MonitoringSession, ThermalGuardLeavesTheDefaultVoltageAlone) {
@@ -118,6 +122,32 @@ TEST(MonitoringSession, AFailedLogIsToldOnceAndReadingsGoOn) {
     EXPECT_FALSE(rig.session.Logging());
     EXPECT_EQ(rig.session.Counts().read, 10);
     std::filesystem::remove(file);
+}
+
+// Another program holds the hardware monitor's bus while `held` is true.
+struct HeldBus : BusArbiter {
+    bool Acquire(Bus bus) override { return bus != Bus::HardwareMonitor || !held; }
+    void Release(Bus) override {}
+    bool held = true;
+};
+
+TEST(MonitoringSession, CountsKeepTheFirstTickWhileTheBusIsHeldAndThenTheLastRead) {
+    RecordingPortSpace io;
+    io.defaultByte = 0x80;
+    HeldBus bus;
+    MonitoringSession session(io, bus, Settings{});
+    session.GrantPortAccess();
+    EXPECT_EQ(session.Tick(1000), MonitoringSession::TickResult::BusBusy);
+    EXPECT_EQ(session.Tick(1500), MonitoringSession::TickResult::BusBusy);
+    EXPECT_EQ(session.Counts().first, 1000);
+    EXPECT_EQ(session.Counts().lastRead, std::nullopt);
+    EXPECT_EQ(session.Counts().busBusy, 2);
+
+    bus.held = false;
+    EXPECT_EQ(session.Tick(2000), MonitoringSession::TickResult::Read);
+    EXPECT_EQ(session.Counts().first, 1000);
+    EXPECT_EQ(session.Counts().lastRead, 2000);
+    EXPECT_EQ(session.Counts().read, 1);
 }
 
 TEST(MonitoringSession, ApplyTellsWhyASettingWasNotMade) {

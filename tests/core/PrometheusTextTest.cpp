@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,9 +23,12 @@ const std::vector<FamilyCase> kFamilies = {
     {"sorvane_hwmon_in_volts", "gauge"},
     {"sorvane_hwmon_fan_rpm", "gauge"},
     {"sorvane_alarm", "gauge"},
+    {"sorvane_alarm_limit", "gauge"},
     {"sorvane_ticks_total", "counter"},
     {"sorvane_ticks_skipped_total", "counter"},
     {"sorvane_last_tick_timestamp_seconds", "gauge"},
+    {"sorvane_guard_actions_total", "counter"},
+    {"sorvane_last_voltage_setting_timestamp_seconds", "gauge"},
     {"sorvane_build_info", "gauge"},
     {"sorvane_simulated", "gauge"},
 };
@@ -73,9 +77,30 @@ TEST(PrometheusTextTest, SamplesCarryTheSnapshotWithPointDecimalsWhateverTheLoca
         {"sorvane_alarm", {{"sensor", "12v"}, {"kind", "low"}}, 0},
         {"sorvane_alarm", {{"sensor", "cpu"}, {"kind", "stopped"}}, 0},
         {"sorvane_alarm", {{"sensor", "system"}, {"kind", "stopped"}}, 0},
+        {"sorvane_alarm_limit", {{"sensor", "cpu"}, {"kind", "high"}}, 70},
+        {"sorvane_alarm_limit", {{"sensor", "system"}, {"kind", "high"}}, 55},
+        {"sorvane_alarm_limit",
+         {{"sensor", "cpu"}, {"kind", "deviation"}, {"bound", "lower"}},
+         1.356},
+        {"sorvane_alarm_limit",
+         {{"sensor", "cpu"}, {"kind", "deviation"}, {"bound", "upper"}},
+         1.556},
+        {"sorvane_alarm_limit",
+         {{"sensor", "memory"}, {"kind", "deviation"}, {"bound", "lower"}},
+         2.5},
+        {"sorvane_alarm_limit",
+         {{"sensor", "memory"}, {"kind", "deviation"}, {"bound", "upper"}},
+         2.7},
+        {"sorvane_alarm_limit", {{"sensor", "12v"}, {"kind", "high"}}, 12.6},
+        {"sorvane_alarm_limit", {{"sensor", "12v"}, {"kind", "low"}}, 11.4},
+        {"sorvane_alarm_limit", {{"sensor", "cpu"}, {"kind", "stopped"}}, 600},
+        {"sorvane_alarm_limit", {{"sensor", "system"}, {"kind", "stopped"}}, 600},
         {"sorvane_ticks_total", {}, 13},
         {"sorvane_ticks_skipped_total", {{"reason", "bus_busy"}}, 3},
         {"sorvane_last_tick_timestamp_seconds", {}, 1797240665.25},
+        {"sorvane_guard_actions_total", {{"outcome", "restored"}}, 2},
+        {"sorvane_guard_actions_total", {{"outcome", "failed"}}, 1},
+        {"sorvane_last_voltage_setting_timestamp_seconds", {}, 1797240660.5},
         {"sorvane_build_info", {{"version", "1.1.0"}}, 1},
         {"sorvane_simulated", {}, 1},
     };
@@ -160,9 +185,10 @@ TEST(PrometheusTextTest, SensorSamplesFollowWhatTheTickKnows) {
     }
 }
 
-TEST(PrometheusTextTest, BeforeTheFirstReadOnlyTheCountsAndTheBuildAreExposed) {
+TEST(PrometheusTextTest, BeforeTheFirstReadTheCountsTheFirstTickAndTheBuildAreExposed) {
     MetricsSnapshot snapshot;
     snapshot.ticksBusBusy = 2;
+    snapshot.firstTick = kSampleLastRead;
     snapshot.version = "1.1.0";
     const Exposition exposition = ReadExposition(PrometheusText(snapshot));
 
@@ -171,11 +197,54 @@ TEST(PrometheusTextTest, BeforeTheFirstReadOnlyTheCountsAndTheBuildAreExposed) {
     for (const auto& [name, family] : exposition.families) {
         families.push_back(name);
     }
-    EXPECT_EQ(families,
-              (std::vector<std::string>{"sorvane_build_info", "sorvane_simulated",
-                                        "sorvane_ticks_skipped_total", "sorvane_ticks_total"}));
+    EXPECT_EQ(families, (std::vector<std::string>{
+                            "sorvane_build_info", "sorvane_guard_actions_total",
+                            "sorvane_last_tick_timestamp_seconds",
+                            "sorvane_last_voltage_setting_timestamp_seconds", "sorvane_simulated",
+                            "sorvane_ticks_skipped_total", "sorvane_ticks_total"}));
     EXPECT_EQ(exposition.Value("sorvane_ticks_total"), 2);
+    EXPECT_EQ(exposition.Value("sorvane_ticks_skipped_total", {{"reason", "bus_busy"}}), 2);
+    // A bus held from the start: the last-tick time stays at the first tick and ages.
+    EXPECT_EQ(exposition.Value("sorvane_last_tick_timestamp_seconds"), 1797240665.25);
+    EXPECT_EQ(exposition.Value("sorvane_guard_actions_total", {{"outcome", "restored"}}), 0);
+    EXPECT_EQ(exposition.Value("sorvane_guard_actions_total", {{"outcome", "failed"}}), 0);
+    EXPECT_EQ(exposition.Value("sorvane_last_voltage_setting_timestamp_seconds"), 0);
     EXPECT_EQ(exposition.Value("sorvane_simulated"), 0);
+
+    snapshot.firstTick.reset();
+    EXPECT_FALSE(ReadExposition(PrometheusText(snapshot))
+                     .families.contains("sorvane_last_tick_timestamp_seconds"));
+}
+
+TEST(PrometheusTextTest, AnAlarmLimitIsExposedOnceKnown) {
+    struct LimitCase {
+        const char* what;
+        AlarmLimits limits;
+        std::map<std::string, double> byBound; // "" for an alarm with one bound
+    };
+    const LimitCase cases[] = {
+        {"deviation before its reference", {}, {}},
+        {"deviation band", {1.2, 1.4}, {{"lower", 1.2}, {"upper", 1.4}}},
+        {"lower only", {600, {}}, {{"", 600}}},
+        {"upper only", {{}, 70}, {{"", 70}}},
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        MetricsSnapshot snapshot = SampleSnapshot();
+        snapshot.alarms = {{{Sensor::CpuVolts, AlarmKind::Deviation}, c.limits, false}};
+        const Exposition exposition = ReadExposition(PrometheusText(snapshot));
+
+        EXPECT_EQ(exposition.errors, std::vector<std::string>{});
+        std::map<std::string, double> byBound;
+        for (const ExpositionSample& sample : exposition.SamplesOf("sorvane_alarm_limit")) {
+            EXPECT_EQ(sample.labels.at("sensor"), "cpu");
+            EXPECT_EQ(sample.labels.at("kind"), "deviation");
+            const auto bound = sample.labels.find("bound");
+            byBound[bound == sample.labels.end() ? "" : bound->second] = sample.value;
+        }
+        EXPECT_EQ(byBound, c.byBound);
+        EXPECT_EQ(exposition.families.contains("sorvane_alarm_limit"), !c.byBound.empty());
+    }
 }
 
 TEST(PrometheusTextTest, LabelValuesEscapeBackslashQuoteAndLineFeed) {

@@ -31,7 +31,11 @@ MetricsSnapshot SampleSnapshot() {
     };
     s.ticksRead = 10;
     s.ticksBusBusy = 3;
+    s.firstTick = kSampleLastRead - 6500;
     s.lastRead = kSampleLastRead;
+    s.guardRestored = 2;
+    s.guardFailed = 1;
+    s.lastSetting = kSampleLastRead - 4750;
     s.simulated = true;
     s.version = "1.1.0";
     return s;

@@ -100,7 +100,8 @@ Family AlarmSamples(const std::vector<AlarmStatus>& alarms) {
     return family;
 }
 
-// The raise limits; an alarm with a bound on either side (a deviation band) tells them apart.
+// The raise limits, in the readings' precision; an alarm with a bound on either side (a
+// deviation band) tells them apart.
 Family AlarmLimitSamples(const std::vector<AlarmStatus>& alarms) {
     Family family{"sorvane_alarm_limit",
                   "gauge",
@@ -113,11 +114,12 @@ Family AlarmLimitSamples(const std::vector<AlarmStatus>& alarms) {
         const AlarmLimits& limits = alarm.limits;
         if (limits.below && limits.above) {
             AddSample(family, {{"sensor", sensor}, {"kind", kind}, {"bound", "lower"}},
-                      *limits.below);
+                      ExportedValue(alarm.id.sensor, *limits.below));
             AddSample(family, {{"sensor", sensor}, {"kind", kind}, {"bound", "upper"}},
-                      *limits.above);
+                      ExportedValue(alarm.id.sensor, *limits.above));
         } else if (const std::optional<double> limit = limits.below ? limits.below : limits.above) {
-            AddSample(family, {{"sensor", sensor}, {"kind", kind}}, *limit);
+            AddSample(family, {{"sensor", sensor}, {"kind", kind}},
+                      ExportedValue(alarm.id.sensor, *limit));
         }
     }
     return family;

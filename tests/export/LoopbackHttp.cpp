@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <functional>
 
 namespace {
 
@@ -89,4 +90,81 @@ std::optional<HttpReply> LoopbackRequest(std::uint16_t port, std::string_view me
     }
     reply.body = response.body();
     return reply;
+}
+
+struct LoopbackReceiver::Server {
+    // One connection: requests read and answered in turn while the client keeps it open.
+    struct Connection : std::enable_shared_from_this<Connection> {
+        Connection(tcp::socket socket, std::function<void(std::string)> keep)
+            : stream(std::move(socket)), keep(std::move(keep)) {}
+
+        void Read() {
+            request = {};
+            http::async_read(stream, buffer, request,
+                             [self = shared_from_this()](beast::error_code code, std::size_t) {
+                                 if (!code) {
+                                     self->Answer();
+                                 }
+                             });
+        }
+
+        void Answer() {
+            keep(std::move(request.body()));
+            response = {http::status::ok, request.version()};
+            response.keep_alive(request.keep_alive());
+            response.prepare_payload();
+            http::async_write(stream, response,
+                              [self = shared_from_this()](beast::error_code code, std::size_t) {
+                                  if (!code && self->response.keep_alive()) {
+                                      self->Read();
+                                  }
+                              });
+        }
+
+        beast::tcp_stream stream;
+        beast::flat_buffer buffer;
+        http::request<http::string_body> request;
+        http::response<http::empty_body> response;
+        std::function<void(std::string)> keep;
+    };
+
+    explicit Server(std::function<void(std::string)> keep)
+        : acceptor(context, tcp::endpoint(net::ip::address_v4::loopback(), 0)),
+          keep(std::move(keep)) {}
+
+    void Accept() {
+        acceptor.async_accept([this](beast::error_code code, tcp::socket socket) {
+            if (code) {
+                return;
+            }
+            std::make_shared<Connection>(std::move(socket), keep)->Read();
+            Accept();
+        });
+    }
+
+    net::io_context context;
+    tcp::acceptor acceptor;
+    std::function<void(std::string)> keep;
+};
+
+LoopbackReceiver::LoopbackReceiver()
+    : m_server(std::make_unique<Server>([this](std::string body) { Keep(std::move(body)); })) {
+    m_port = m_server->acceptor.local_endpoint().port();
+    m_server->Accept();
+    m_thread = std::thread([this] { m_server->context.run(); });
+}
+
+LoopbackReceiver::~LoopbackReceiver() {
+    m_server->context.stop();
+    m_thread.join();
+}
+
+std::vector<std::string> LoopbackReceiver::Bodies() const {
+    const std::lock_guard lock(m_mutex);
+    return m_bodies;
+}
+
+void LoopbackReceiver::Keep(std::string body) {
+    const std::lock_guard lock(m_mutex);
+    m_bodies.push_back(std::move(body));
 }

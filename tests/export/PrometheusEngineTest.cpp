@@ -1,4 +1,5 @@
 #include "ChildProcess.h"
+#include "EngineApi.h"
 #include "LoopbackHttp.h"
 #include "ServeProcess.h"
 #include "TestDirectory.h"
@@ -15,58 +16,35 @@ namespace {
 
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
-using Clock = std::chrono::steady_clock;
 
-constexpr auto kEngineTimeout = 90s;
-constexpr auto kPollInterval = 250ms;
+const std::filesystem::path kContrib = kContribDirectory / "prometheus";
 
-const std::filesystem::path kContrib =
-    std::filesystem::path(SORVANE_SOURCE_DIR) / "contrib" / "prometheus";
-
-// `text` with the one occurrence of `from` replaced; the test fails when it is not there.
-std::string ReplaceOnce(std::string text, const std::string& from, const std::string& to) {
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << "no \"" << from << "\" in the example";
-    return at == std::string::npos ? text : text.replace(at, from.size(), to);
-}
-
-// The API's answer to `target` once `accept` takes it, or the last answer at the deadline.
-Json PollApi(int port, const std::string& target, const std::function<bool(const Json&)>& accept) {
-    const Clock::time_point deadline = Clock::now() + kEngineTimeout;
-    Json last;
-    while (Clock::now() < deadline) {
-        std::string error;
-        const auto reply = LoopbackRequest(static_cast<std::uint16_t>(port), "GET", target, error);
-        if (reply && reply->status == 200) {
-            last = Json::parse(reply->body);
-            if (accept(last)) {
-                return last;
-            }
-        }
-        std::this_thread::sleep_for(kPollInterval);
-    }
-    return last;
-}
-
-TEST(PrometheusEngineTest, ContribFilesPassPromtool) {
-    ASSERT_FALSE(FindInPath("promtool").empty())
-        << "promtool is missing: install the Debian package prometheus";
+TEST(PrometheusEngineTest, ContribFilesPassTheirEnginesChecks) {
     struct CheckCase {
+        std::string program;
+        std::string package;
         std::vector<std::string> arguments;
     };
     const CheckCase cases[] = {
-        {{"check", "rules", (kContrib / "sorvane-rules.yml").string()}},
-        {{"check", "config", (kContrib / "prometheus.yml").string()}},
+        {"promtool", "prometheus", {"check", "rules", (kContrib / "sorvane-rules.yml").string()}},
+        {"promtool", "prometheus", {"check", "config", (kContrib / "prometheus.yml").string()}},
         // The alerts fire, and only then, on series of our metric names.
-        {{"test", "rules", std::string(SORVANE_SOURCE_DIR) + "/tests/export/rules-test.yml"}},
+        {"promtool",
+         "prometheus",
+         {"test", "rules", std::string(SORVANE_SOURCE_DIR) + "/tests/export/rules-test.yml"}},
+        {"amtool",
+         "prometheus-alertmanager",
+         {"check-config", (kContrib / "alertmanager.yml").string()}},
     };
     TestDirectory directory;
     for (const CheckCase& c : cases) {
-        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
-        ChildProcess promtool("promtool", c.arguments, directory.Path() / "promtool.out");
-        ASSERT_TRUE(promtool.Started()) << promtool.Output();
-        EXPECT_EQ(promtool.WaitForExit(60s), 0) << promtool.Output();
-        EXPECT_NE(promtool.Output().find("SUCCESS"), std::string::npos) << promtool.Output();
+        SCOPED_TRACE(c.program + " " + c.arguments[0]);
+        ASSERT_FALSE(FindInPath(c.program).empty())
+            << c.program << " is missing: install the Debian package " << c.package;
+        ChildProcess check(c.program, c.arguments, directory.Path() / "check.out");
+        ASSERT_TRUE(check.Started()) << check.Output();
+        EXPECT_EQ(check.WaitForExit(60s), 0) << check.Output();
+        EXPECT_NE(check.Output().find("SUCCESS"), std::string::npos) << check.Output();
     }
 }
 
@@ -83,24 +61,22 @@ TEST(PrometheusEngineTest, PrometheusScrapesServeAndAnswersForBothTemperatures) 
     config = ReplaceOnce(config, "127.0.0.1:9310", target);
     config = ReplaceOnce(config, "scrape_interval: 5s", "scrape_interval: 1s");
     config = ReplaceOnce(config, "evaluation_interval: 15s", "evaluation_interval: 1s");
+    // No alert leaves the test: the Alertmanager named is a port nobody listens on.
+    config =
+        ReplaceOnce(config, "127.0.0.1:9093", "127.0.0.1:" + std::to_string(FreeLoopbackPort()));
     WriteWholeFile(directory.Path() / "prometheus.yml", config);
     std::filesystem::copy_file(kContrib / "sorvane-rules.yml",
                                directory.Path() / "sorvane-rules.yml");
 
     const int port = FreeLoopbackPort();
-    ChildProcess prometheus("prometheus",
-                            {"--config.file=" + (directory.Path() / "prometheus.yml").string(),
-                             "--storage.tsdb.path=" + (directory.Path() / "data").string(),
-                             "--web.listen-address=127.0.0.1:" + std::to_string(port),
-                             "--log.level=warn"},
-                            directory.Path() / "prometheus.out");
-    ASSERT_TRUE(prometheus.Started()) << prometheus.Output();
+    const auto prometheus = StartPrometheus(directory.Path(), port);
+    ASSERT_TRUE(prometheus->Started()) << prometheus->Output();
 
     const Json answer =
-        PollApi(port, "/api/v1/query?query=sorvane_hwmon_temp_celsius", [](const Json& j) {
+        PollJson(port, "/api/v1/query?query=sorvane_hwmon_temp_celsius", [](const Json& j) {
             return j.contains("data") && j["data"]["result"].size() == 2;
         });
-    ASSERT_EQ(answer.value("status", ""), "success") << answer.dump() << prometheus.Output();
+    ASSERT_EQ(answer.value("status", ""), "success") << answer.dump() << prometheus->Output();
     EXPECT_EQ(answer["data"]["resultType"], "vector");
     std::map<std::string, double> temperatures;
     for (const Json& series : answer["data"]["result"]) {
@@ -118,7 +94,7 @@ TEST(PrometheusEngineTest, PrometheusScrapesServeAndAnswersForBothTemperatures) 
     }
 
     // The shipped rules loaded beside it, every one healthy.
-    const Json rules = PollApi(port, "/api/v1/rules", [](const Json& j) {
+    const Json rules = PollJson(port, "/api/v1/rules", [](const Json& j) {
         return j.contains("data") && !j["data"]["groups"].empty() &&
                j["data"]["groups"][0]["rules"][0].value("health", "") == "ok";
     });
@@ -128,9 +104,10 @@ TEST(PrometheusEngineTest, PrometheusScrapesServeAndAnswersForBothTemperatures) 
         names.push_back(rule["name"]);
         EXPECT_NE(rule.value("health", ""), "err") << rule.dump();
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"SorvaneCpuTemperatureHigh",
-                                               "SorvaneSystemTemperatureHigh", "SorvaneFanStopped",
-                                               "Sorvane12VOutOfRange", "SorvaneTargetDown"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"SorvaneTemperatureHigh", "Sorvane12VOutOfRange",
+                                               "SorvaneFanStopped", "SorvaneVoltageDeviation",
+                                               "SorvaneReadingsStale", "SorvaneBusHeld",
+                                               "SorvaneTargetDown"}));
 }
 
 } // namespace

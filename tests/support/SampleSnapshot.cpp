@@ -22,7 +22,8 @@ MetricsSnapshot SampleSnapshot() {
     s.alarms = {
         {{Sensor::CpuTemp, AlarmKind::High}, {{}, 70}, true},
         {{Sensor::SystemTemp, AlarmKind::High}, {{}, 55}, false},
-        {{Sensor::CpuVolts, AlarmKind::Deviation}, {1.356, 1.556}, false},
+        // Computed around the reading as the alarms do, binary tails and all.
+        {{Sensor::CpuVolts, AlarmKind::Deviation}, {1.456 - 0.1, 1.456 + 0.1}, false},
         {{Sensor::MemoryVolts, AlarmKind::Deviation}, {2.5, 2.7}, false},
         {{Sensor::V12Volts, AlarmKind::High}, {{}, 12.6}, false},
         {{Sensor::V12Volts, AlarmKind::Low}, {11.4, {}}, false},

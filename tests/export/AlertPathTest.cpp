@@ -160,12 +160,13 @@ TEST(AlertPathTest, AnAlarmInServeReachesTheWebhookAndItsClearingToo) {
 
     // Resolved for the raised limit, not only for the moment between the two serves: once
     // Prometheus has the new limit, the alert stays away past its hold time.
-    const Json limit =
-        PollJson(prometheusPort, "/api/v1/query?query=sorvane_alarm_limit%7Bsensor%3D%22cpu%22%2Ckind%3D%22high%22%7D",
-                 [](const Json& j) {
-                     return j.contains("data") && j["data"]["result"].size() == 1 &&
-                            j["data"]["result"][0]["value"][1] == "90";
-                 });
+    const Json limit = PollJson(
+        prometheusPort,
+        "/api/v1/query?query=sorvane_alarm_limit%7Bsensor%3D%22cpu%22%2Ckind%3D%22high%22%7D",
+        [](const Json& j) {
+            return j.contains("data") && j["data"]["result"].size() == 1 &&
+                   j["data"]["result"][0]["value"][1] == "90";
+        });
     ASSERT_EQ(limit["data"]["result"][0]["value"][1], "90") << limit.dump();
     std::this_thread::sleep_for(3s);
     EXPECT_TRUE(

@@ -8,9 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <csignal>
-#include <iostream>
+#include <cstdlib>
 #include <regex>
+#include <set>
 #include <thread>
 
 namespace {
@@ -171,6 +173,63 @@ TEST(AlertPathTest, AnAlarmInServeReachesTheWebhookAndItsClearingToo) {
     std::this_thread::sleep_for(3s);
     EXPECT_TRUE(
         QueryResult(prometheusPort, "ALERTS{alertname=\"SorvaneTemperatureHigh\"}").empty());
+}
+
+// A board whose bus another program holds from the start: /metrics still has the skipped ticks
+// and the last-tick time, and the shipped rules (their 2 minutes cut to 2 s) fire on it.
+TEST(AlertPathTest, ABusHeldFromTheStartFiresTheStaleAndBusHeldAlerts) {
+    ASSERT_FALSE(FindInPath("prometheus").empty())
+        << "prometheus is missing: install the Debian package prometheus";
+    TestDirectory directory;
+    const std::filesystem::path& dir = directory.Path();
+    setenv("SORVANE_SIMULATE_FAULT", "bus-held", 1);
+    const auto startedAt = std::chrono::system_clock::now();
+    ServeProcess serve(dir);
+    unsetenv("SORVANE_SIMULATE_FAULT");
+    ASSERT_TRUE(serve.Ready()) << serve.Output();
+    const std::string target = "127.0.0.1:" + std::to_string(serve.Port());
+
+    std::string error;
+    const auto reply = LoopbackRequest(serve.Port(), "GET", "/metrics", error);
+    ASSERT_TRUE(reply) << error;
+    const auto value = [&](const std::string& sample) {
+        const std::size_t at = reply->body.find("\n" + sample + " ");
+        return at == std::string::npos ? -1.0
+                                       : std::stod(reply->body.substr(at + sample.size() + 2));
+    };
+    EXPECT_EQ(reply->body.find("sorvane_hwmon_"), std::string::npos) << reply->body;
+    EXPECT_GT(value("sorvane_ticks_total"), 0) << reply->body;
+    EXPECT_EQ(value(R"(sorvane_ticks_skipped_total{reason="bus_busy"})"),
+              value("sorvane_ticks_total"));
+    const double startSeconds = std::chrono::duration<double>(startedAt.time_since_epoch()).count();
+    EXPECT_GE(value("sorvane_last_tick_timestamp_seconds"), std::floor(startSeconds));
+    EXPECT_LT(value("sorvane_last_tick_timestamp_seconds"), startSeconds + 20);
+
+    std::string config = ReadWholeFile(kContrib / "prometheus.yml");
+    config = ReplaceOnce(config, "127.0.0.1:9310", target);
+    config =
+        ReplaceOnce(config, "127.0.0.1:9093", "127.0.0.1:" + std::to_string(FreeLoopbackPort()));
+    config = ReplaceOnce(config, "scrape_interval: 5s", "scrape_interval: 1s");
+    config = ReplaceOnce(config, "evaluation_interval: 15s", "evaluation_interval: 1s");
+    WriteWholeFile(dir / "prometheus.yml", config);
+    WriteWholeFile(dir / "sorvane-rules.yml",
+                   ReplaceOnce(HurriedRules(), "sorvane_last_tick_timestamp_seconds > 120",
+                               "sorvane_last_tick_timestamp_seconds > 2"));
+    const int port = FreeLoopbackPort();
+    const auto prometheus = StartPrometheus(dir, port);
+    ASSERT_TRUE(prometheus->Started()) << prometheus->Output();
+
+    std::set<std::string> firing;
+    const Clock::time_point deadline = Clock::now() + kEngineTimeout;
+    while (Clock::now() < deadline && firing.size() < 2) {
+        firing.clear();
+        for (Json& alert : QueryResult(port, R"(ALERTS{alertstate="firing"})")) {
+            firing.insert(alert["metric"].value("alertname", ""));
+        }
+        std::this_thread::sleep_for(250ms);
+    }
+    EXPECT_EQ(firing, (std::set<std::string>{"SorvaneBusHeld", "SorvaneReadingsStale"}))
+        << prometheus->Output();
 }
 
 } // namespace

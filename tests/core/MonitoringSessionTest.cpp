@@ -1,4 +1,5 @@
 #include "session/MonitoringSession.h"
+#include "session/SessionSnapshot.h"
 #include "support/RecordingPortSpace.h"
 #include "support/SmbusTransactions.h"
 
@@ -88,6 +89,27 @@ TEST(MonitoringSession, ThermalGuardRestoresTheDefaultOnce) {
     EXPECT_EQ(rig.guardEvents.size(), 1u);
     EXPECT_EQ(rig.session.GuardActions().restored, 1);
     EXPECT_EQ(rig.session.GuardActions().failed, 0);
+}
+
+// What the export publishes: the guard's restoring write is the last voltage setting.
+TEST(MonitoringSession, SnapshotCarriesTheTicksTheGuardsActionsAndTheLastSetting) {
+    SessionRig rig(0x80, GuardOn());
+    rig.now = 1000;
+    ASSERT_EQ(rig.session.Apply(Command(VoltageCommand::Rail::Cpu, "1.540"), rig.now),
+              MonitoringSession::ApplyResult::Done);
+    rig.TickFor(10000);
+    ASSERT_EQ(rig.guardEvents.size(), 1u);
+
+    const MetricsSnapshot snapshot = SnapshotOf(rig.session, true, "1.1.0");
+    EXPECT_EQ(snapshot.firstTick, 1000);
+    EXPECT_EQ(snapshot.lastRead, 1000 + 10000 - kTick);
+    EXPECT_EQ(snapshot.ticksRead, 10000 / kTick);
+    EXPECT_EQ(snapshot.guardRestored, 1);
+    EXPECT_EQ(snapshot.guardFailed, 0);
+    EXPECT_EQ(snapshot.lastSetting, rig.guardEvents[0].time);
+    EXPECT_NE(snapshot.lastSetting, 1000);
+    EXPECT_TRUE(snapshot.simulated);
+    EXPECT_EQ(snapshot.version, "1.1.0");
 }
 
 TEST(MonitoringSession, ThermalGuardReportsAFailedWriteAndDoesNotRetry) {

@@ -2,6 +2,7 @@
 // the command-UI routing of its menus, driven through the real dialog's window.
 #include "ModalHarness.h"
 #include "ShellProbes.h"
+#include "WindowPixels.h"
 
 #include "framework/CMenu.h"
 #include "framework/CWinApp.h"
@@ -399,6 +400,44 @@ TEST_F(WindowShellTest, EnlargedWindowShowsTheBannerOverTheDialogBackground) {
         }
         EXPECT_EQ(GetPixel(dc, skipped.x, skipped.y), background);
         ReleaseDC(hwnd, dc);
+    });
+}
+
+// The temperature labels end in "℃" (U+2103), a C with a ring: the dialog's font draws it with at
+// least the ink of a C, and the screen shows that ink where the label's text ends.
+TEST_F(WindowShellTest, TheTemperatureLabelsShowTheDegreeSign) {
+    ShellDialog dlg(port, bus);
+    dlg.Run([&](ScriptedDialog& d) {
+        d.KillTimer(IDT_REFRESH);
+        const HWND hwnd = d.m_hWnd;
+        RedrawWindow(hwnd, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        PumpFor(200);
+        const auto font = reinterpret_cast<HFONT>(d.SendMessage(WM_GETFONT));
+        const int inkOfC = TextInk(font, L"C");
+        ASSERT_GT(inkOfC, 0);
+        EXPECT_GE(TextInk(font, L"℃"), inkOfC);
+
+        RECT window{};
+        GetWindowRect(hwnd, &window);
+        const ScreenPixels screen(window);
+        for (const std::wstring label : {L"CPU温度  ℃", L"系统温度  ℃"}) {
+            SCOPED_TRACE(testing::Message() << "label " << label.size() << " characters long");
+            HWND control = nullptr;
+            for (HWND child = GetWindow(hwnd, GW_CHILD); child != nullptr && control == nullptr;
+                 child = GetWindow(child, GW_HWNDNEXT)) {
+                control = WindowTextOf(child) == label ? child : nullptr;
+            }
+            ASSERT_NE(control, nullptr);
+            // The label centres its text: the sign takes the last columns of it.
+            RECT sign = ClientOnScreen(control);
+            const int whole = TextWidth(font, label);
+            const int start = sign.left + (sign.right - sign.left - whole) / 2;
+            sign.left = start + TextWidth(font, label.substr(0, label.size() - 1));
+            sign.right = std::min<LONG>(sign.right, start + whole + 1);
+            ASSERT_LT(sign.left, sign.right);
+            EXPECT_GE(InkIn(screen, sign), inkOfC / 2);
+        }
     });
 }
 

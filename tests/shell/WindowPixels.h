@@ -1,0 +1,31 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// What the screen shows of a rectangle, read back from the display.
+class ScreenPixels {
+public:
+    // Reads `screenRect` (screen coordinates) off the display.
+    explicit ScreenPixels(const RECT& screenRect);
+
+    // The colour at screen point (x, y), which must lie in the rectangle read.
+    COLORREF At(int x, int y) const;
+
+private:
+    RECT m_rect;
+    std::vector<COLORREF> m_pixels;
+};
+
+// Whether `colour` is text ink: dark enough to stand out from a light face.
+bool IsInk(COLORREF colour);
+// Ink pixels the screen shows within `screenRect`.
+int InkIn(const ScreenPixels& pixels, const RECT& screenRect);
+// Ink pixels of `text` drawn in black with `font` on white (one line, no clipping).
+int TextInk(HFONT font, const std::wstring& text);
+// The width of `text` drawn with `font`.
+int TextWidth(HFONT font, const std::wstring& text);
+// The window's client rectangle in screen coordinates, less `inset` pixels on every side.
+RECT ClientOnScreen(HWND hwnd, int inset = 0);

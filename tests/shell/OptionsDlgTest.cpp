@@ -3,8 +3,10 @@
 // file at start told once.
 #include "ModalHarness.h"
 #include "TempFolder.h"
+#include "WindowPixels.h"
 
 #include "hw/BusArbiter.h"
+#include "platform/win/CodePageText.h"
 #include "settings/SettingsFields.h"
 #include "support/RecordingPortSpace.h"
 #include "support/Utf8Paths.h"
@@ -80,6 +82,35 @@ std::wstring Field(HWND options, int control) {
     return WindowTextOf(GetDlgItem(options, control));
 }
 
+// The options window's child of `className` whose text is `text`; null if none.
+HWND ChildWithText(HWND options, const wchar_t* className, const std::wstring& text) {
+    for (HWND child = GetWindow(options, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if (ClassName(child) == className && WindowTextOf(child) == text) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<HWND> GroupFrames(HWND options) {
+    std::vector<HWND> groups;
+    for (HWND child = GetWindow(options, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        const auto style = static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE));
+        if (ClassName(child) == L"Button" && (style & BS_TYPEMASK) == BS_GROUPBOX) {
+            groups.push_back(child);
+        }
+    }
+    return groups;
+}
+
+// Whether the screen shows a line at `line` against the face colour `inside` it: the line's pixel
+// is not the face, the inside one is.
+bool LineAgainstFace(const ScreenPixels& screen, POINT line, POINT inside, COLORREF face) {
+    return screen.At(line.x, line.y) != face && screen.At(inside.x, inside.y) == face;
+}
+
 void Press(HWND options, int button) {
     SendMessageW(options, WM_COMMAND, button, 0);
 }
@@ -91,13 +122,16 @@ nlohmann::json ReadJson(const std::filesystem::path& path) {
 
 class OptionsTest : public testing::Test {
 protected:
-    // Runs the main dialog with the settings file, opens the options window, runs `script` in
-    // it and keeps the settings the dialog went on with.
-    void RunOptions(OptionsWindowScript::Script script) {
+    // Runs the main dialog with the settings file, gives it `commandsBefore`, opens the options
+    // window, runs `script` in it and keeps the settings the dialog went on with.
+    void RunOptions(OptionsWindowScript::Script script, std::vector<UINT> commandsBefore = {}) {
         ScriptedDialog dlg(port, bus, false, nullptr, file.Values());
         dlg.UseSettingsFile(file, {});
         dlg.Run([&](ScriptedDialog& d) {
             d.KillTimer(IDT_REFRESH);
+            for (const UINT command : commandsBefore) {
+                d.SendMessage(WM_COMMAND, command);
+            }
             OptionsWindowScript optionsScript(std::move(script));
             d.SendMessage(WM_COMMAND, ID_FILE_OPTIONS);
             EXPECT_TRUE(optionsScript.ran);
@@ -205,6 +239,68 @@ TEST_F(OptionsTest, OkSavesTheFileAndAppliesTheSettingsAtOnce) {
     expected.log = {true, saved["log"]["directory"].get<std::string>(), 2.5};
     EXPECT_EQ(applied, expected);
     EXPECT_EQ(file.Values(), expected);
+}
+
+// As the screen shows it, opened over the history window: every group's frame drawn against the
+// window's face, and labels and fields carrying their text in the window's font.
+TEST_F(OptionsTest, TheScreenShowsTheGroupFramesAndTheTexts) {
+    RunOptions(
+        [&](HWND options) {
+            RedrawWindow(options, nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            PumpFor(200);
+            RECT window{};
+            GetWindowRect(options, &window);
+            const ScreenPixels screen(window);
+            const COLORREF face = GetSysColor(COLOR_3DFACE);
+
+            const std::vector<HWND> groups = GroupFrames(options);
+            EXPECT_EQ(groups.size(), 4u);
+            for (const HWND group : groups) {
+                SCOPED_TRACE(testing::Message() << "group " << Utf8FromWide(WindowTextOf(group)));
+                const RECT frame = ClientOnScreen(group);
+                const int textHeight = (frame.bottom - frame.top) / 8;
+                int missing = 0;
+                int samples = 0;
+                for (int x = frame.left + 8; x < frame.right - 8; ++x, ++samples) {
+                    const bool line =
+                        LineAgainstFace(screen, {x, frame.bottom - 1}, {x, frame.bottom - 5},
+                                        face) ||
+                        LineAgainstFace(screen, {x, frame.bottom - 2}, {x, frame.bottom - 5}, face);
+                    missing += line ? 0 : 1;
+                }
+                for (int y = frame.top + textHeight + 4; y < frame.bottom - 8; ++y, ++samples) {
+                    const bool line =
+                        LineAgainstFace(screen, {frame.left, y}, {frame.left + 4, y}, face) ||
+                        LineAgainstFace(screen, {frame.left + 1, y}, {frame.left + 4, y}, face);
+                    missing += line ? 0 : 1;
+                }
+                EXPECT_GT(samples, 0);
+                EXPECT_EQ(missing, 0) << "of " << samples << " points of the frame";
+            }
+
+            struct Text {
+                const wchar_t* className;
+                std::wstring text;
+            };
+            const Text texts[] = {
+                {L"Static", L"CPU温度报警  ℃"},
+                {L"Static", L"临界温度  ℃"},
+                {L"Static", L"监听地址"},
+                {L"Edit", Field(options, IDC_OPT_GUARD_CRITICAL)},
+            };
+            for (const Text& text : texts) {
+                SCOPED_TRACE(Utf8FromWide(text.text));
+                const HWND control = ChildWithText(options, text.className, text.text);
+                ASSERT_NE(control, nullptr);
+                const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+                const int expected = TextInk(font, text.text);
+                const int shown = InkIn(screen, ClientOnScreen(control));
+                ASSERT_GT(expected, 0);
+                EXPECT_NEAR(shown, expected, expected / 4);
+            }
+        },
+        {ID_FILE_HISTORY});
 }
 
 TEST_F(OptionsTest, CancelWritesNothingAndChangesNothing) {

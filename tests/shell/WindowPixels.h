@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
-// What the screen shows of a rectangle, read back from the display.
+// What the screen shows of a rectangle, read through the screen's device context: every window's
+// painting as the windows are stacked (under Wine, what the program painted, not what an X window
+// manager may have drawn over it).
 class ScreenPixels {
 public:
-    // Reads `screenRect` (screen coordinates) off the display.
+    // Reads `screenRect` (screen coordinates).
     explicit ScreenPixels(const RECT& screenRect);
 
     // The colour at screen point (x, y), which must lie in the rectangle read.

@@ -16,11 +16,15 @@ using TickResult = MonitoringSession::TickResult;
 constexpr const char* kDefaultListen = "127.0.0.1:9310";
 
 // Says where the export goes: the address actually bound (its port may have been chosen by the
-// system) and the textfile.
+// system), whether the network can reach it, and the textfile.
 void TellServing(const CtlContext& context, ListenAddress address,
                  const ExportPublisher& publisher) {
     address.port = publisher.Port();
     context.Tell("serving on http://" + FormatListenAddress(address) + "/ (/metrics, /data.json)");
+    if (!publisher.LoopbackOnly()) {
+        context.Tell("the readings are open to the network: anyone who reaches this port reads "
+                     "them, without a password");
+    }
     const std::optional<std::string>& textfile = context.options.textfileDirectory;
     if (textfile) {
         const std::string file = JoinPath(*textfile, ExportPublisher::kTextfileName);

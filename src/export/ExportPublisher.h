@@ -51,6 +51,9 @@ public:
     // The port the server listens on (the one chosen when the address asked for port 0).
     std::uint16_t Port() const { return m_server.Port(); }
 
+    // Whether the server is reachable from this computer only (or not serving at all).
+    bool LoopbackOnly() const { return m_server.LoopbackOnly(); }
+
     // Why the last textfile write failed; empty once a write succeeds.
     const std::string& TextfileError() const { return m_textfileError; }
 

@@ -10,14 +10,19 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_range.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <list>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,14 +38,16 @@ using Executor = net::io_context::executor_type;
 using Socket = net::basic_stream_socket<tcp, Executor>;
 using Acceptor = net::basic_socket_acceptor<tcp, Executor>;
 using Resolver = net::ip::basic_resolver<tcp, Executor>;
+using Address = net::ip::address;
 using Timer = net::basic_waitable_timer<Clock, net::wait_traits<Clock>, Executor>;
 
 // After a failed accept (out of file descriptors, say), before the next one: no busy loop.
 constexpr Milliseconds kAcceptRetryDelay{100};
 
-constexpr std::string_view kBusyResponse = "HTTP/1.1 503 Service Unavailable\r\n"
-                                           "Content-Length: 0\r\n"
-                                           "Connection: close\r\n\r\n";
+constexpr std::string_view kContinueResponse = "HTTP/1.1 100 Continue\r\n\r\n";
+
+constexpr int kMisdirectedRequest = 421;
+constexpr std::string_view kPlainText = "text/plain; charset=utf-8";
 
 using Request = http::request<http::string_body>;
 using Header = http::response<http::empty_body>;
@@ -97,10 +104,32 @@ std::optional<http::status> RejectionOf(const beast::error_code& code) {
     return std::nullopt;
 }
 
+// Whether only this computer can reach the address (an IPv4 loopback address mapped into IPv6
+// included).
+bool IsLoopback(const Address& address) {
+    if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+        return net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6()).is_loopback();
+    }
+    return address.is_loopback();
+}
+
+bool ExpectsContinue(const Request& request) {
+    return request.version() >= 11 && beast::iequals(request[http::field::expect], "100-continue");
+}
+
+class Connection;
+
 struct Shared {
     ServerLimits limits;
     MetricsServer::Handler handler;
-    int connections = 0; // touched on the worker thread only
+    // Set while every listening address is a loopback one: then a request must name the server
+    // by a loopback name or address, or by `listenHost`, so that a web page from elsewhere that
+    // reaches it through its own name (DNS rebinding) reads nothing.
+    bool loopbackOnly = false;
+    std::string listenHost;
+    // Every open connection, the one that has waited longest for its client first. Touched on
+    // the worker thread only.
+    std::list<Connection*> waiting;
 };
 
 // One client connection: read a request, answer it, and again while the client keeps it alive.
@@ -108,20 +137,28 @@ class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(Socket socket, Shared& shared)
         : m_socket(std::move(socket)), m_timer(m_socket.get_executor()), m_shared(shared),
-          m_buffer(shared.limits.headerBytes + shared.limits.bodyBytes) {
-        ++m_shared.connections;
-    }
-    ~Connection() { --m_shared.connections; }
+          m_buffer(shared.limits.headerBytes + shared.limits.bodyBytes),
+          m_place(shared.waiting.insert(shared.waiting.end(), this)) {}
+    ~Connection() { Unlist(); }
 
     void ReadRequest() {
         m_parser.emplace();
         m_parser->header_limit(static_cast<std::uint32_t>(m_shared.limits.headerBytes));
         m_parser->body_limit(m_shared.limits.bodyBytes);
         Expire(m_shared.limits.requestTimeoutMs);
-        http::async_read(m_socket, m_buffer, *m_parser,
-                         [self = shared_from_this()](beast::error_code code, std::size_t) {
-                             self->OnRead(code);
-                         });
+        WaitForClient();
+        http::async_read_header(m_socket, m_buffer, *m_parser,
+                                [self = shared_from_this()](beast::error_code code, std::size_t) {
+                                    self->OnHeader(code);
+                                });
+    }
+
+    // Closes the connection at once, whatever it is waiting for, to make room for another.
+    void Drop() {
+        Unlist();
+        beast::error_code ignored;
+        m_socket.close(ignored);
+        m_timer.cancel();
     }
 
 private:
@@ -140,18 +177,63 @@ private:
         }
     }
 
-    void OnRead(const beast::error_code& code) {
+    // The header is in: the body, if any, follows, after a "100 Continue" when the client waits
+    // for one before sending it.
+    void OnHeader(const beast::error_code& code) {
         if (code) {
-            if (const auto status = RejectionOf(code)) {
-                Reject(*status);
-            } else {
-                Close();
-            }
+            Fail(code);
+        } else if (m_parser->is_done()) {
+            OnRequest();
+        } else if (ExpectsContinue(m_parser->get())) {
+            net::async_write(m_socket,
+                             net::buffer(kContinueResponse.data(), kContinueResponse.size()),
+                             [self = shared_from_this()](beast::error_code code, std::size_t) {
+                                 code ? self->Close() : self->ReadBody();
+                             });
+        } else {
+            ReadBody();
+        }
+    }
+
+    void ReadBody() {
+        http::async_read(m_socket, m_buffer, *m_parser,
+                         [self = shared_from_this()](beast::error_code code, std::size_t) {
+                             code ? self->Fail(code) : self->OnRequest();
+                         });
+    }
+
+    void Fail(const beast::error_code& code) {
+        if (const auto status = RejectionOf(code)) {
+            Reject(*status);
+        } else {
+            Close();
+        }
+    }
+
+    // Every request passes here: one for another host is answered 421 whatever its target.
+    void OnRequest() {
+        const Request& request = m_parser->get();
+        if (!AddressedHere(request)) {
+            Answer(request, {kMisdirectedRequest,
+                             kPlainText,
+                             "misdirected request: this server answers to localhost and loopback "
+                             "addresses only\n",
+                             {}});
             return;
         }
-        const Request& request = m_parser->get();
-        HttpResponse answer =
-            m_shared.handler(View(request.method_string()), View(request.target()));
+        Answer(request, m_shared.handler(View(request.method_string()), View(request.target())));
+    }
+
+    // Every Host field must pass; a request without one comes from no browser, and so from no
+    // page.
+    bool AddressedHere(const Request& request) const {
+        const auto [first, last] = request.equal_range(http::field::host);
+        return !m_shared.loopbackOnly || std::all_of(first, last, [this](const auto& host) {
+            return NamesLoopbackHost(View(host.value()), m_shared.listenHost);
+        });
+    }
+
+    void Answer(const Request& request, HttpResponse answer) {
         Header header{static_cast<http::status>(answer.status), request.version()};
         header.set(http::field::content_type, BeastView(answer.contentType));
         if (!answer.allow.empty()) {
@@ -167,7 +249,7 @@ private:
 
     void Reject(http::status status) {
         Header header{status, 11};
-        header.set(http::field::content_type, "text/plain; charset=utf-8");
+        header.set(http::field::content_type, BeastView(kPlainText));
         const beast::string_view reason = http::obsolete_reason(status);
         std::string body = std::string(reason.data(), reason.size()) + "\n";
         header.keep_alive(false);
@@ -181,6 +263,7 @@ private:
         m_head = Serialize(header);
         m_body = std::move(body);
         Expire(m_shared.limits.responseTimeoutMs);
+        WaitForClient();
         const std::array<net::const_buffer, 2> buffers{net::buffer(m_head), net::buffer(m_body)};
         net::async_write(m_socket, buffers,
                          [self = shared_from_this()](beast::error_code code, std::size_t) {
@@ -198,9 +281,24 @@ private:
 
     // The socket closes when the last handler, the timer's too, lets go of this connection.
     void Close() {
+        Unlist();
         beast::error_code ignored;
         m_socket.shutdown(Socket::shutdown_send, ignored);
         m_timer.cancel();
+    }
+
+    // From now on the connection waits for its client: it goes last in the waiting order.
+    void WaitForClient() {
+        if (m_listed) {
+            m_shared.waiting.splice(m_shared.waiting.end(), m_shared.waiting, m_place);
+        }
+    }
+
+    void Unlist() {
+        if (m_listed) {
+            m_shared.waiting.erase(m_place);
+            m_listed = false;
+        }
     }
 
     Socket m_socket;
@@ -211,13 +309,53 @@ private:
     std::string m_head;
     std::string m_body;
     bool m_keepAlive = false;
+    std::list<Connection*>::iterator m_place;
+    bool m_listed = true;
+};
+
+// An address this computer does not have (IPv6 switched off, say): another address of the same
+// name can still serve.
+bool IsAbsent(const beast::error_code& code) {
+    return code == errc::address_not_available || code == errc::address_family_not_supported;
+}
+
+// Listens on one address and takes its connections.
+struct Listener {
+    explicit Listener(const Executor& executor) : acceptor(executor), retry(executor) {}
+
+    Acceptor acceptor;
+    Timer retry;
 };
 
 } // namespace
 
+bool NamesLoopbackHost(std::string_view value, std::string_view listenHost) {
+    const bool bracketed = value.starts_with('[');
+    const std::size_t hostEnd = bracketed ? value.find(']') : value.find(':');
+    if (bracketed && hostEnd == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view port =
+        value.substr(std::min(value.size(), hostEnd + (bracketed ? 1 : 0)));
+    if (!port.empty() &&
+        (port[0] != ':' || port.find_first_not_of("0123456789", 1) != std::string_view::npos)) {
+        return false;
+    }
+    const std::string_view host =
+        bracketed ? value.substr(1, hostEnd - 1) : value.substr(0, hostEnd);
+    if (beast::iequals(BeastView(host), "localhost") ||
+        beast::iequals(BeastView(host), BeastView(listenHost))) {
+        return true;
+    }
+    beast::error_code code;
+    const Address address = net::ip::make_address(host, code);
+    return !code && address.is_v6() == bracketed && IsLoopback(address);
+}
+
 class MetricsServer::Worker {
 public:
-    Worker(ServerLimits limits, Handler handler) : m_shared{limits, std::move(handler)} {}
+    Worker(ServerLimits limits, Handler handler)
+        : m_shared{limits, std::move(handler), false, {}, {}} {}
 
     ~Worker() {
         m_context.stop();
@@ -226,82 +364,122 @@ public:
         }
     }
 
+    // Listens on every address of the host that this computer has, all on one port: the one
+    // asked for, or the one the system chose for the first when 0 was asked for.
     bool Bind(const ListenAddress& address, std::string& error) {
         beast::error_code code;
-        Resolver resolver(m_context.get_executor());
-        const auto endpoints =
-            resolver.resolve(address.host, std::to_string(address.port), Resolver::passive, code);
-        if (!code) {
-            Listen(endpoints.begin()->endpoint(), code);
+        const std::vector<tcp::endpoint> endpoints = Resolve(address, code);
+        beast::error_code absent = net::error::host_not_found;
+        std::uint16_t port = address.port;
+        for (tcp::endpoint endpoint : endpoints) {
+            endpoint.port(port);
+            Listener& listener = m_listeners.emplace_back(m_context.get_executor());
+            Listen(listener.acceptor, endpoint, code);
+            if (IsAbsent(code)) {
+                absent = std::exchange(code, {});
+                m_listeners.pop_back();
+            } else if (code) {
+                break;
+            } else {
+                port = listener.acceptor.local_endpoint().port();
+            }
+        }
+        if (!code && m_listeners.empty()) {
+            code = absent;
         }
         if (code) {
+            m_listeners.clear();
             error = FormatListenAddress(address) + ": " + BindFailure(code);
             return false;
         }
+        m_shared.loopbackOnly = std::ranges::all_of(m_listeners, [](const Listener& listener) {
+            return IsLoopback(listener.acceptor.local_endpoint().address());
+        });
+        m_shared.listenHost = address.host;
         return true;
     }
 
-    std::uint16_t Port() const { return m_acceptor.local_endpoint().port(); }
+    std::uint16_t Port() const { return m_listeners.front().acceptor.local_endpoint().port(); }
+
+    bool LoopbackOnly() const { return m_shared.loopbackOnly; }
 
     void Run() {
-        Accept();
+        for (Listener& listener : m_listeners) {
+            Accept(listener);
+        }
         m_thread = std::thread([this] { m_context.run(); });
     }
 
 private:
-    void Listen(const tcp::endpoint& endpoint, beast::error_code& code) {
-        m_acceptor.open(endpoint.protocol(), code);
+    // Every address of the host, each once. "localhost" is both loopback addresses whatever the
+    // resolver says: systems differ on which of them the name has.
+    std::vector<tcp::endpoint> Resolve(const ListenAddress& address, beast::error_code& code) {
+        if (beast::iequals(address.host, "localhost")) {
+            return {{net::ip::address_v4::loopback(), address.port},
+                    {net::ip::address_v6::loopback(), address.port}};
+        }
+        Resolver resolver(m_context.get_executor());
+        std::vector<tcp::endpoint> endpoints;
+        for (const auto& entry : resolver.resolve(address.host, std::to_string(address.port),
+                                                  Resolver::passive, code)) {
+            if (std::ranges::find(endpoints, entry.endpoint()) == endpoints.end()) {
+                endpoints.push_back(entry.endpoint());
+            }
+        }
+        return endpoints;
+    }
+
+    void Listen(Acceptor& acceptor, const tcp::endpoint& endpoint, beast::error_code& code) {
+        acceptor.open(endpoint.protocol(), code);
 #ifndef _WIN32
         // Restarting while old connections linger is no conflict; on Windows the same option
         // would let two servers share the port, so it stays off there.
         if (!code) {
-            m_acceptor.set_option(net::socket_base::reuse_address(true), code);
+            acceptor.set_option(net::socket_base::reuse_address(true), code);
         }
 #endif
         if (!code) {
-            m_acceptor.bind(endpoint, code);
+            acceptor.bind(endpoint, code);
         }
         if (!code) {
-            m_acceptor.listen(net::socket_base::max_listen_connections, code);
+            acceptor.listen(net::socket_base::max_listen_connections, code);
         }
     }
 
-    void Accept() {
-        m_acceptor.async_accept([this](beast::error_code code, Socket socket) {
+    void Accept(Listener& listener) {
+        listener.acceptor.async_accept([this, &listener](beast::error_code code, Socket socket) {
             if (code == net::error::operation_aborted) {
                 return;
             }
             if (code) {
-                m_retry.expires_after(kAcceptRetryDelay);
-                m_retry.async_wait([this](beast::error_code waited) {
+                listener.retry.expires_after(kAcceptRetryDelay);
+                listener.retry.async_wait([this, &listener](beast::error_code waited) {
                     if (!waited) {
-                        Accept();
+                        Accept(listener);
                     }
                 });
                 return;
             }
             Admit(std::move(socket));
-            Accept();
+            Accept(listener);
         });
     }
 
+    // At the cap, the connection that has waited longest for its client (idle, or stalled
+    // sending its request or taking its answer) makes room: a crowd of silent clients cannot
+    // keep a scrape out.
     void Admit(Socket socket) {
-        if (m_shared.connections < m_shared.limits.maxConnections) {
-            std::make_shared<Connection>(std::move(socket), m_shared)->ReadRequest();
-            return;
+        if (!m_shared.waiting.empty() &&
+            std::ssize(m_shared.waiting) >= m_shared.limits.maxConnections) {
+            m_shared.waiting.front()->Drop();
         }
-        // Over the cap: a busy answer if the socket takes it without waiting, then closed.
-        beast::error_code ignored;
-        socket.non_blocking(true, ignored);
-        socket.write_some(net::buffer(kBusyResponse.data(), kBusyResponse.size()), ignored);
-        socket.shutdown(Socket::shutdown_both, ignored);
+        std::make_shared<Connection>(std::move(socket), m_shared)->ReadRequest();
     }
 
-    // Declared first: connections that the context destroys still count themselves out here.
+    // Declared first: connections that the context destroys still take themselves off its list.
     Shared m_shared;
     net::io_context m_context{1};
-    Acceptor m_acceptor{m_context.get_executor()};
-    Timer m_retry{m_context.get_executor()};
+    std::list<Listener> m_listeners;
     std::thread m_thread;
 };
 
@@ -318,6 +496,7 @@ bool MetricsServer::Start(const ListenAddress& address, Handler handler, std::st
         return false;
     }
     m_port = worker->Port();
+    m_loopbackOnly = worker->LoopbackOnly();
     worker->Run();
     m_worker = std::move(worker);
     return true;

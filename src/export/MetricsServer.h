@@ -11,20 +11,28 @@
 #include "platform/ListenAddress.h"
 
 // What one client may take of the server. A request whose header or body is over its limit is
-// answered 431 or 413 and its connection closed; one that does not arrive whole in time, or a
-// response the client does not take in time, closes the connection; beyond the connection cap a
-// new client gets a 503 (when it can take it at once) and is closed.
+// answered 431 or 413 and its connection closed; one that does not arrive whole in time (counted
+// from the connection's start or the last answer, so an idle kept-alive connection too), or a
+// response the client does not take in time, closes the connection. At the connection cap the
+// connection that has waited longest for its client is closed to make room for a new one.
 struct ServerLimits {
     std::size_t headerBytes = 8 * 1024; // request line and header fields
     std::size_t bodyBytes = 4 * 1024;   // a request body, read and dropped
-    int requestTimeoutMs = 10'000;      // a whole request, or an idle kept-alive connection
+    int requestTimeoutMs = 3'000;
     int responseTimeoutMs = 10'000;
     int maxConnections = 128;
 };
 
+// Whether a Host field's value ("name", "address" or "[IPv6 address]", each with or without
+// ":port") names this computer's loopback: "localhost", an IPv4 loopback address, ::1, or
+// `listenHost`.
+bool NamesLoopbackHost(std::string_view value, std::string_view listenHost);
+
 // A small read-only HTTP/1.1 server on one worker thread of its own. Each request's method and
 // target go to the handler, on the worker thread; HEAD gets the handler's headers without the
-// body. Connections are kept alive as the client asks.
+// body. Connections are kept alive as the client asks; a client waiting for "100 Continue" gets
+// it. Listening on loopback only, it answers only requests whose Host is a loopback name or
+// address, or the host it listens on (with any port), and 421 to the rest.
 class MetricsServer {
 public:
     using Handler = std::function<HttpResponse(std::string_view method, std::string_view target)>;
@@ -34,12 +42,16 @@ public:
     MetricsServer(const MetricsServer&) = delete;
     MetricsServer& operator=(const MetricsServer&) = delete;
 
-    // Binds and starts serving. On failure `error` names the address and why ("127.0.0.1:9310:
-    // address already in use") and nothing is left running.
+    // Binds every address of the host ("localhost" is 127.0.0.1 and ::1) that this computer has,
+    // on one port, and starts serving. On failure `error` names the address and why
+    // ("127.0.0.1:9310: address already in use") and nothing is left running.
     bool Start(const ListenAddress& address, Handler handler, std::string& error);
 
     // The port bound, which is the one the system chose when port 0 was asked for.
     std::uint16_t Port() const { return m_port; }
+
+    // Whether every address listened on is a loopback one: then only this computer connects.
+    bool LoopbackOnly() const { return m_loopbackOnly; }
 
     // Stops accepting, drops every connection and ends the worker thread, without waiting on
     // any client.
@@ -51,4 +63,5 @@ private:
     ServerLimits m_limits;
     std::unique_ptr<Worker> m_worker;
     std::uint16_t m_port = 0;
+    bool m_loopbackOnly = true;
 };

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <memory>
 #include <regex>
@@ -30,8 +31,9 @@ HttpResponse Echo(std::string_view method, std::string_view target) {
 
 // A server on a loopback port of the system's choosing.
 struct Rig {
-    explicit Rig(ServerLimits limits = {}) : server(limits) {
-        started = server.Start({"127.0.0.1", 0}, Echo, error);
+    explicit Rig(ServerLimits limits = {}, ListenAddress address = {"127.0.0.1", 0})
+        : server(limits) {
+        started = server.Start(address, Echo, error);
     }
 
     MetricsServer server;
@@ -43,18 +45,6 @@ int Status(std::uint16_t port) {
     std::string error;
     const auto reply = LoopbackRequest(port, "GET", "/", error, kAnswerTimeoutMs);
     return reply ? reply->status : 0;
-}
-
-// Scrapes until a 200 comes or the deadline passes; the server notices gone clients on its own
-// time.
-int StatusOnceFree(std::uint16_t port) {
-    const Clock::time_point deadline = Clock::now() + kPromptly;
-    int status = Status(port);
-    while (status != 200 && Clock::now() < deadline) {
-        std::this_thread::sleep_for(20ms);
-        status = Status(port);
-    }
-    return status;
 }
 
 TEST(MetricsServerTest, ARequestThatStallsIsClosedAtTheRequestTimeout) {
@@ -78,26 +68,47 @@ TEST(MetricsServerTest, ARequestThatStallsIsClosedAtTheRequestTimeout) {
     EXPECT_EQ(Status(rig.server.Port()), 200);
 }
 
-TEST(MetricsServerTest, BeyondTheConnectionCapClientsAreTurnedAwayUntilOneLeaves) {
+// Whether the server has closed the connection: it says so within `timeoutMs`.
+bool ClosedByServer(RawConnection& connection, int timeoutMs) {
+    bool closed = false;
+    connection.ReceiveUntilClosed(timeoutMs, closed);
+    return closed;
+}
+
+TEST(MetricsServerTest, AtTheConnectionCapTheLongestWaitingConnectionMakesRoom) {
+    constexpr int kStillOpenMs = 200; // long enough to see a close the server has made
     ServerLimits limits;
-    limits.maxConnections = 3;
+    limits.maxConnections = 4;
     limits.requestTimeoutMs = 60'000;
     Rig rig(limits);
     ASSERT_TRUE(rig.started) << rig.error;
-    std::vector<std::unique_ptr<RawConnection>> held;
-    for (int i = 0; i < limits.maxConnections; ++i) {
-        held.push_back(std::make_unique<RawConnection>(rig.server.Port()));
-        ASSERT_TRUE(held.back()->Connected());
-    }
-    RawConnection beyond(rig.server.Port());
-    beyond.Send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    bool closed = false;
-    const std::string answer = beyond.ReceiveUntilClosed(kAnswerTimeoutMs, closed);
-    EXPECT_TRUE(closed);
-    EXPECT_TRUE(answer.empty() || answer.starts_with("HTTP/1.1 503 ")) << answer;
+    const std::uint16_t port = rig.server.Port();
+    const auto answer = [](RawConnection& connection, const std::string& target) {
+        connection.Send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        return connection.ReceiveUntil("GET " + target, kAnswerTimeoutMs);
+    };
+    // Connections are taken in the order they open, so once the last has its answer the server
+    // holds them all. The first to open has its answer last: it has waited the shortest time.
+    RawConnection answered(port);
+    RawConnection silent(port);
+    RawConnection half(port);
+    ASSERT_TRUE(half.Send("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+    RawConnection probe(port);
+    ASSERT_TRUE(answer(probe, "/probe").starts_with("HTTP/1.1 200"));
+    ASSERT_TRUE(answer(answered, "/kept").starts_with("HTTP/1.1 200"));
+    ASSERT_FALSE(ClosedByServer(silent, kStillOpenMs)) << "closed before the cap was reached";
 
-    held.pop_back();
-    EXPECT_EQ(StatusOnceFree(rig.server.Port()), 200);
+    // Each newcomer is answered; the one that has waited longest for its client gives way.
+    RawConnection* const givesWay[] = {&silent, &half, &probe, &answered};
+    std::vector<std::unique_ptr<RawConnection>> newcomers;
+    for (RawConnection* oldest : givesWay) {
+        newcomers.push_back(std::make_unique<RawConnection>(port));
+        EXPECT_TRUE(answer(*newcomers.back(), "/new").starts_with("HTTP/1.1 200"));
+        EXPECT_TRUE(ClosedByServer(*oldest, kAnswerTimeoutMs));
+    }
+    for (const auto& newcomer : newcomers) {
+        EXPECT_FALSE(ClosedByServer(*newcomer, kStillOpenMs)) << "a newer connection gave way";
+    }
 }
 
 TEST(MetricsServerTest, PipelinedRequestsOnAKeptAliveConnectionAreAnsweredInOrder) {
@@ -116,18 +127,161 @@ TEST(MetricsServerTest, PipelinedRequestsOnAKeptAliveConnectionAreAnsweredInOrde
         "HTTP/1\\.1 200 OK\r\n(?:[^\r\n]+\r\n)*?Content-Length: (\\d+)\r\n(?:[^\r\n]+\r\n)*\r\n");
     std::vector<std::string> lengths;
     std::vector<std::string> bodies;
-    std::string rest = answers;
+    auto at = answers.cbegin();
     std::smatch match;
-    while (std::regex_search(rest, match, response) && match.position(0) == 0) {
+    while (std::regex_search(at, answers.cend(), match, response,
+                             std::regex_constants::match_continuous)) {
         lengths.push_back(match[1]);
-        rest = match.suffix();
-        const std::size_t length = bodies.size() == 1 ? 0 : std::stoul(match[1]);
-        bodies.push_back(rest.substr(0, length));
-        rest.erase(0, length);
+        at = match[0].second;
+        const auto length = bodies.size() == 1 ? 0 : std::stol(match[1]);
+        const auto bodyEnd = at + std::min<std::ptrdiff_t>(length, answers.cend() - at);
+        bodies.emplace_back(at, bodyEnd);
+        at = bodyEnd;
     }
     EXPECT_EQ(lengths, (std::vector<std::string>{"6", "7", "6"})) << answers;
     EXPECT_EQ(bodies, (std::vector<std::string>{"GET /a", "", "GET /c"})) << answers;
-    EXPECT_EQ(rest, "");
+    EXPECT_EQ(std::string(at, answers.cend()), "");
+}
+
+TEST(MetricsServerTest, AClientThatExpectsContinueGetsItBeforeSendingItsBody) {
+    struct ContinueCase {
+        std::string header;
+        std::string interim; // what comes before the body is sent
+        std::string body;
+        std::string status; // the final response's status line
+        std::string answer; // and its body
+    };
+    const std::string host = "Host: 127.0.0.1\r\nConnection: close\r\n";
+    const ContinueCase cases[] = {
+        {"POST /in HTTP/1.1\r\n" + host + "Expect: 100-continue\r\nContent-Length: 5\r\n\r\n",
+         "HTTP/1.1 100 Continue\r\n\r\n", "hello", "HTTP/1.1 200 OK\r\n", "POST /in"},
+        {"PUT /in HTTP/1.1\r\n" + host +
+             "Expect: 100-Continue\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "HTTP/1.1 100 Continue\r\n\r\n", "5\r\nhello\r\n0\r\n\r\n", "HTTP/1.1 200 OK\r\n",
+         "PUT /in"},
+        // No body to wait for, or a client too old to know the interim answer: none.
+        {"GET /in HTTP/1.1\r\n" + host + "Expect: 100-continue\r\n\r\n", "", "",
+         "HTTP/1.1 200 OK\r\n", "GET /in"},
+        {"POST /in HTTP/1.0\r\n" + host + "Expect: 100-continue\r\nContent-Length: 5\r\n\r\n", "",
+         "hello", "HTTP/1.0 200 OK\r\n", "POST /in"},
+    };
+    Rig rig;
+    ASSERT_TRUE(rig.started) << rig.error;
+    for (const ContinueCase& c : cases) {
+        SCOPED_TRACE(c.header);
+        RawConnection connection(rig.server.Port());
+        ASSERT_TRUE(connection.Send(c.header));
+        if (!c.interim.empty()) {
+            EXPECT_EQ(connection.ReceiveUntil("\r\n\r\n", kAnswerTimeoutMs), c.interim);
+        }
+        ASSERT_TRUE(connection.Send(c.body));
+        bool closed = false;
+        const std::string answer = connection.ReceiveUntilClosed(kAnswerTimeoutMs, closed);
+        EXPECT_TRUE(answer.starts_with(c.status)) << answer;
+        EXPECT_TRUE(answer.ends_with("\r\n\r\n" + c.answer)) << answer;
+    }
+}
+
+TEST(MetricsServerTest, AHostFieldNamesTheLoopbackOrTheListenHost) {
+    struct HostCase {
+        std::string_view value;
+        bool loopback;
+    };
+    const HostCase cases[] = {
+        {"localhost", true},
+        {"LocalHost:9310", true},
+        {"127.0.0.1", true},
+        {"127.0.0.1:9310", true},
+        {"127.200.3.4:1", true},
+        {"[::1]", true},
+        {"[::1]:9310", true},
+        {"[::ffff:127.0.0.1]:9310", true},
+        {"board-7.lab", true}, // the listen host
+        {"BOARD-7.LAB:80", true},
+        {"localhost:", true}, // an empty port is allowed
+        {"", false},
+        {"attacker.example", false},
+        {"attacker.example:9310", false},
+        {"localhost.attacker.example", false},
+        {"127.0.0.1.attacker.example", false},
+        {"localhost:9310@attacker.example", false},
+        {"localhost:http", false},
+        {"192.168.1.20:9310", false},
+        {"0.0.0.0:9310", false},
+        {"[::2]:9310", false},
+        {"::1", false},         // an IPv6 address needs its brackets
+        {"[127.0.0.1]", false}, // and only an IPv6 address has them
+        {"[::1", false},
+        {"[::1]x", false},
+    };
+    for (const HostCase& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(NamesLoopbackHost(c.value, "board-7.lab"), c.loopback);
+    }
+}
+
+TEST(MetricsServerTest, OnLoopbackARequestForAnotherHostIsMisdirectedWhateverItsTarget) {
+    struct GateCase {
+        std::string request;
+        std::string status; // the status line's start
+    };
+    const std::string close = "Connection: close\r\n\r\n";
+    const GateCase cases[] = {
+        {"GET /metrics HTTP/1.1\r\nHost: localhost:9310\r\n" + close, "HTTP/1.1 200 "},
+        {"GET /metrics HTTP/1.0\r\n" + close, "HTTP/1.0 200 "}, // no Host: no browser
+        {"GET /metrics HTTP/1.1\r\nHost: rebound.example:9310\r\n" + close, "HTTP/1.1 421 "},
+        {"GET / HTTP/1.1\r\nHost: rebound.example\r\n" + close, "HTTP/1.1 421 "},
+        {"GET /no/such/page HTTP/1.1\r\nHost: rebound.example\r\n" + close, "HTTP/1.1 421 "},
+        {"POST / HTTP/1.1\r\nHost: rebound.example\r\nContent-Length: 0\r\n" + close,
+         "HTTP/1.1 421 "},
+        {"GET /metrics HTTP/1.1\r\nHost: localhost\r\nHost: rebound.example\r\n" + close,
+         "HTTP/1.1 421 "},
+    };
+    Rig rig;
+    ASSERT_TRUE(rig.started) << rig.error;
+    EXPECT_TRUE(rig.server.LoopbackOnly());
+    for (const GateCase& c : cases) {
+        SCOPED_TRACE(c.request);
+        RawConnection connection(rig.server.Port());
+        ASSERT_TRUE(connection.Send(c.request));
+        bool closed = false;
+        const std::string answer = connection.ReceiveUntilClosed(kAnswerTimeoutMs, closed);
+        EXPECT_TRUE(answer.starts_with(c.status)) << answer;
+    }
+    // HEAD of a misdirected request: the header alone.
+    RawConnection head(rig.server.Port());
+    ASSERT_TRUE(head.Send("HEAD /metrics HTTP/1.1\r\nHost: rebound.example\r\n" + close));
+    bool closed = false;
+    const std::string answer = head.ReceiveUntilClosed(kAnswerTimeoutMs, closed);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 421 ")) << answer;
+    EXPECT_TRUE(answer.ends_with("\r\n\r\n")) << answer;
+}
+
+// Whether this computer has the IPv6 loopback address.
+bool HasIpv6Loopback() {
+    MetricsServer probe;
+    std::string error;
+    return probe.Start({"::1", 0}, Echo, error);
+}
+
+TEST(MetricsServerTest, LocalhostIsServedOnBothLoopbackAddressesOnOnePort) {
+    if (!HasIpv6Loopback()) {
+        GTEST_SKIP() << "no IPv6 loopback address on this computer";
+    }
+    Rig rig({}, {"localhost", 0});
+    ASSERT_TRUE(rig.started) << rig.error;
+    EXPECT_TRUE(rig.server.LoopbackOnly());
+    for (const auto address : {RawConnection::Loopback::V4, RawConnection::Loopback::V6}) {
+        SCOPED_TRACE(address == RawConnection::Loopback::V4 ? "127.0.0.1" : "::1");
+        RawConnection connection(rig.server.Port(), address);
+        ASSERT_TRUE(connection.Connected());
+        ASSERT_TRUE(
+            connection.Send("GET /both HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n"));
+        bool closed = false;
+        const std::string answer = connection.ReceiveUntilClosed(kAnswerTimeoutMs, closed);
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << answer;
+        EXPECT_TRUE(answer.ends_with("GET /both")) << answer;
+    }
 }
 
 TEST(MetricsServerTest, StopIsPromptWithClientsHoldingConnections) {

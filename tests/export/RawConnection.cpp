@@ -10,14 +10,24 @@
 #include <cerrno>
 #include <chrono>
 
-RawConnection::RawConnection(std::uint16_t port) {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (m_fd >= 0 &&
-        ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+RawConnection::RawConnection(std::uint16_t port, Loopback address) {
+    sockaddr_storage storage{};
+    socklen_t size = 0;
+    if (address == Loopback::V4) {
+        auto& v4 = reinterpret_cast<sockaddr_in&>(storage);
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(port);
+        v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        size = sizeof v4;
+    } else {
+        auto& v6 = reinterpret_cast<sockaddr_in6&>(storage);
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = htons(port);
+        v6.sin6_addr = in6addr_loopback;
+        size = sizeof v6;
+    }
+    m_fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_fd >= 0 && ::connect(m_fd, reinterpret_cast<const sockaddr*>(&storage), size) != 0) {
         ::close(m_fd);
         m_fd = -1;
     }
@@ -41,12 +51,21 @@ bool RawConnection::Send(std::string_view bytes) {
 }
 
 std::string RawConnection::ReceiveUntilClosed(int timeoutMs, bool& closed) {
+    return Receive({}, timeoutMs, closed);
+}
+
+std::string RawConnection::ReceiveUntil(std::string_view end, int timeoutMs) {
+    bool closed = false;
+    return Receive(end, timeoutMs, closed);
+}
+
+std::string RawConnection::Receive(std::string_view end, int timeoutMs, bool& closed) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::string received;
     closed = false;
     std::array<char, 16 * 1024> chunk{};
-    while (m_fd >= 0 && !closed) {
+    while (m_fd >= 0 && !closed && (end.empty() || received.find(end) == std::string::npos)) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         pollfd waiting{m_fd, POLLIN, 0};

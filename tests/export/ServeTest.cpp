@@ -250,38 +250,34 @@ TEST(ServeTest, MisbehavingClientsGetTheirAnswerAndTheServerGoesOnWithoutGrowing
 }
 
 TEST(ServeTest, StalledAndCrowdingClientsDoNotKeepOthersOut) {
-    constexpr int kCrowd = 300;
+    constexpr int kStalled = 60;
+    constexpr int kIdle = 300;
+    constexpr auto kHeaderDeadline = 3s; // as the README's "Beyond loopback" says
     TestDirectory directory;
     ServeProcess serve(directory.Path());
     ASSERT_TRUE(serve.Ready()) << serve.Output();
 
-    RawConnection stalled(serve.Port());
-    ASSERT_TRUE(stalled.Send("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
-    int status = 0;
-    Get(serve.Port(), "/metrics", status);
-    EXPECT_EQ(status, 200) << "while a request stalls half sent";
-
+    // A crowd of half requests and silent connections, and then another while the first is
+    // still there: every scrape is answered in their midst.
     std::vector<std::unique_ptr<RawConnection>> crowd;
-    for (int i = 0; i < kCrowd; ++i) {
-        crowd.push_back(std::make_unique<RawConnection>(serve.Port()));
-    }
-    // Those beyond the cap are turned away at once; the rest wait for their requests.
-    int turnedAway = 0;
-    for (const auto& connection : crowd) {
-        bool closed = false;
-        const std::string answer = connection->ReceiveUntilClosed(10, closed);
-        EXPECT_TRUE(answer.empty() || answer.starts_with("HTTP/1.1 503")) << answer;
-        turnedAway += closed ? 1 : 0;
-    }
-    EXPECT_GT(turnedAway, 0);
-    EXPECT_LT(turnedAway, kCrowd);
-
-    crowd.clear();
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    do {
+    for (const char* round : {"the first crowd", "a second crowd"}) {
+        SCOPED_TRACE(round);
+        for (int i = 0; i < kStalled + kIdle; ++i) {
+            crowd.push_back(std::make_unique<RawConnection>(serve.Port()));
+            ASSERT_TRUE(crowd.back()->Connected());
+            if (i < kStalled) {
+                crowd.back()->Send("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+            }
+        }
+        int status = 0;
         Get(serve.Port(), "/metrics", status);
-    } while (status != 200 && std::chrono::steady_clock::now() < deadline);
-    EXPECT_EQ(status, 200) << "once the crowd has gone";
+        EXPECT_EQ(status, 200);
+    }
+    // The newest of the crowd, which the scrape did not push out, goes at the header deadline.
+    bool closed = false;
+    crowd.back()->ReceiveUntilClosed(
+        static_cast<int>(std::chrono::milliseconds(kHeaderDeadline + 2s).count()), closed);
+    EXPECT_TRUE(closed) << "a silent connection outlived the header deadline";
 }
 
 TEST(ServeTest, AStopRequestEndsServeWithExitZeroAfterTheTextfileAndTheLog) {

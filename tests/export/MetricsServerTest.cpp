@@ -4,9 +4,13 @@
 #include "export/ExportPublisher.h"
 #include "export/PrometheusText.h"
 #include "export/SensorTree.h"
+#include "platform/HostName.h"
 #include "support/SampleSnapshot.h"
 
 #include <gtest/gtest.h>
+
+#include <netdb.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <future>
@@ -281,6 +285,50 @@ TEST(MetricsServerTest, LocalhostIsServedOnBothLoopbackAddressesOnOnePort) {
         const std::string answer = connection.ReceiveUntilClosed(kAnswerTimeoutMs, closed);
         EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << answer;
         EXPECT_TRUE(answer.ends_with("GET /both")) << answer;
+    }
+}
+
+// This computer's name when every address it has is a loopback one (as a Debian hosts file
+// makes it), else empty: a test server never listens beyond loopback.
+std::string LoopbackHostName() {
+    const std::string name = HostName();
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (name.empty() || getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0) {
+        return {};
+    }
+    bool loopback = true;
+    for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(entry->ai_addr);
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(entry->ai_addr);
+        loopback = loopback && (entry->ai_family == AF_INET
+                                    ? (ntohl(v4->sin_addr.s_addr) >> 24) == IN_LOOPBACKNET
+                                    : IN6_IS_ADDR_LOOPBACK(&v6->sin6_addr));
+    }
+    freeaddrinfo(found);
+    return loopback ? name : std::string();
+}
+
+TEST(MetricsServerTest, ListeningOnALoopbackNameItAnswersToThatName) {
+    const std::string name = LoopbackHostName();
+    if (name.empty()) {
+        GTEST_SKIP() << "this computer's name is not a loopback name";
+    }
+    Rig rig({}, {name, 0});
+    ASSERT_TRUE(rig.started) << rig.error;
+    ASSERT_TRUE(rig.server.LoopbackOnly());
+    const std::pair<std::string, std::string> cases[] = {
+        {name + ":" + std::to_string(rig.server.Port()), "HTTP/1.1 200 "},
+        {"rebound.example", "HTTP/1.1 421 "},
+    };
+    for (const auto& [host, status] : cases) {
+        SCOPED_TRACE(host);
+        RawConnection connection(rig.server.Port());
+        ASSERT_TRUE(
+            connection.Send("GET / HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n"));
+        bool closed = false;
+        EXPECT_TRUE(connection.ReceiveUntilClosed(kAnswerTimeoutMs, closed).starts_with(status));
     }
 }
 

@@ -343,6 +343,9 @@ bool NamesLoopbackHost(std::string_view value, std::string_view listenHost) {
     }
     const std::string_view host =
         bracketed ? value.substr(1, hostEnd - 1) : value.substr(0, hostEnd);
+    if (host.empty()) {
+        return false;
+    }
     if (beast::iequals(BeastView(host), "localhost") ||
         beast::iequals(BeastView(host), BeastView(listenHost))) {
         return true;

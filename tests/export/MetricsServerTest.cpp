@@ -222,6 +222,7 @@ TEST(MetricsServerTest, AHostFieldNamesTheLoopbackOrTheListenHost) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(NamesLoopbackHost(c.value, "board-7.lab"), c.loopback);
     }
+    EXPECT_FALSE(NamesLoopbackHost("", "")) << "no host names nothing";
 }
 
 TEST(MetricsServerTest, OnLoopbackARequestForAnotherHostIsMisdirectedWhateverItsTarget) {

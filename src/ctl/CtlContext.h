@@ -34,3 +34,6 @@ int RunRead(CtlContext& context);
 int RunWatch(CtlContext& context);
 int RunSet(CtlContext& context);
 int RunServe(CtlContext& context);
+#ifdef _WIN32
+int RunService(CtlContext& context);
+#endif

@@ -130,11 +130,25 @@ constexpr Subcommand kSubcommands[] = {
      "  Publishes the readings: Prometheus metrics at /metrics, the sensor tree at /data.json,\n"
      "  and with --textfile DIR the file DIR/sorvane.prom.\n"
      "  --interval takes 100ms .. 1h with its unit: 500ms, 2s, 1.5s, 5m, 1h.\n"},
+#ifdef _WIN32
+    {"service", Command::Service, "--simulate --config", 1,
+     "sorvanectl service install [--simulate] [--config FILE]    (as administrator)\n"
+     "sorvanectl service uninstall | start | stop | status\n"
+     "sorvanectl service run [--simulate] [--config FILE]\n"
+     "  The Windows service \"Sorvane\": one monitoring session as serve runs it, configured by\n"
+     "  FILE or %ProgramData%\\Sorvane\\settings.json; its events go to the Application log.\n"
+     "  `run` is what the service control manager starts.\n"},
+#endif
 };
 
 constexpr std::string_view kExitCodes =
     "Exit codes: 0 done, 2 usage error, 3 port access refused, "
-    "4 bus held by another program, 5 regulator silent, 6 cannot serve.\n";
+    "4 bus held by another program, 5 regulator silent, 6 cannot serve"
+#ifdef _WIN32
+    ", 7 administrator rights needed, 8 service already installed or not installed, "
+    "9 service control failed"
+#endif
+    ".\n";
 
 const Subcommand* FindSubcommand(std::string_view name) {
     const auto it = std::find_if(std::begin(kSubcommands), std::end(kSubcommands),

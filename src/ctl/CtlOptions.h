@@ -6,7 +6,7 @@
 
 // A sorvanectl command line, parsed.
 struct CtlOptions {
-    enum class Command { Help, Version, Read, Watch, Set, Serve };
+    enum class Command { Help, Version, Read, Watch, Set, Serve, Service };
     enum class Format { Table, Json, Csv };
 
     Command command = Command::Help;

@@ -2,24 +2,20 @@
 
 #include <cstdio>
 
-namespace {
-
-std::string Quantity(Sensor sensor, double value) {
+std::string QuantityText(Sensor sensor, double value) {
     const SensorInfo& info = g_sensors[SensorIndex(sensor)];
     char text[32];
     std::snprintf(text, sizeof text, info.type == SensorType::Voltage ? "%.2f " : "%.0f ", value);
     return text + std::string(info.unit);
 }
 
-} // namespace
-
 std::string AlarmEventText(const AlarmEvent& event) {
     const SensorInfo& info = g_sensors[SensorIndex(event.sensor)];
     const bool raised = event.change == AlarmEvent::Change::Raised;
     return std::string("alarm ") + (raised ? "raised: " : "cleared: ") + std::string(info.name) +
            " " + std::string(AlarmKindName(event.kind)) + " at " +
-           Quantity(event.sensor, event.value) + (raised ? " (limit " : " (clear limit ") +
-           Quantity(event.sensor, event.limit) + ")";
+           QuantityText(event.sensor, event.value) + (raised ? " (limit " : " (clear limit ") +
+           QuantityText(event.sensor, event.limit) + ")";
 }
 
 std::string GuardEventText(const GuardEvent& event) {

@@ -34,6 +34,12 @@ int RunCommand(CtlContext& context) {
         return RunSet(context);
     case CtlOptions::Command::Serve:
         return RunServe(context);
+    case CtlOptions::Command::Service:
+#ifdef _WIN32
+        return RunService(context);
+#else
+        break;
+#endif
     }
     return kExitUsage;
 }

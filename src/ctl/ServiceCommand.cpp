@@ -1,0 +1,272 @@
+#include "ctl/CtlContext.h"
+#include "ctl/ExitCode.h"
+#include "ctl/ServiceCommandLine.h"
+#include "ctl/ServiceEvents.h"
+#include "ctl/ServiceRun.h"
+#include "export/ExportPublisher.h"
+#include "platform/Utf8Path.h"
+#include "platform/win/AdminOnlyFolder.h"
+#include "platform/win/CodePageText.h"
+#include "platform/win/EventLog.h"
+#include "platform/win/ServiceControl.h"
+#include "platform/win/ServiceHost.h"
+#include "platform/win/ServiceSettingsFolder.h"
+#include "settings/SettingsFile.h"
+
+#include <shellapi.h>
+
+namespace {
+
+const std::wstring kServiceName = L"Sorvane";
+constexpr const wchar_t* kDisplayName = L"Sorvane hardware monitor";
+constexpr const wchar_t* kDescription =
+    L"Reads the board's temperatures, voltages and fan speeds every 500 ms, raises alarms, runs "
+    L"the thermal guard, keeps the CSV log and publishes the readings for Prometheus, as its "
+    L"settings file says.";
+constexpr const char* kSettingsName = "settings.json";
+constexpr DWORD kStopWaitMs = 10000;
+constexpr DWORD kStartWaitMs = 10000;
+constexpr DWORD kPollMs = 100;
+constexpr std::size_t kLongPath = 32768;
+
+// The system's text for `error` (in its words, English under most set-ups) and its number.
+std::string SystemMessage(DWORD error) {
+    wchar_t* text = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = text != nullptr ? text : L"";
+    LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                                message.back() == L'.' || message.back() == L' ')) {
+        message.pop_back();
+    }
+    return Utf8FromWide(message) + " (error " + std::to_string(error) + ")";
+}
+
+// Tells why `action` failed; its exit code.
+int Fail(const CtlContext& context, const std::string& action, DWORD error) {
+    const std::string head = "service " + action + ": ";
+    switch (error) {
+    case ERROR_ACCESS_DENIED:
+        context.Tell(head + "administrator rights are needed; run it from a console opened as "
+                            "administrator");
+        return kExitNeedsAdministrator;
+    case ERROR_SERVICE_EXISTS:
+    case ERROR_DUPLICATE_SERVICE_NAME:
+        context.Tell(head + "the service Sorvane is already installed");
+        return kExitServiceState;
+    case ERROR_SERVICE_DOES_NOT_EXIST:
+        context.Tell(head + "the service Sorvane is not installed");
+        return kExitServiceState;
+    default:
+        context.Tell(head + SystemMessage(error));
+        return kExitServiceFailed;
+    }
+}
+
+std::wstring ProgramPath() {
+    std::wstring path(kLongPath, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    return path;
+}
+
+std::string FullPath(const std::string& path) {
+    const std::wstring wide = WideFromUtf8(path);
+    std::wstring full(kLongPath, L'\0');
+    full.resize(GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(),
+                                 nullptr));
+    return Utf8FromWide(full);
+}
+
+std::string DefaultServiceSettings() {
+    return JoinPath(ServiceSettingsFolder(), kSettingsName);
+}
+
+// The settings file a registered command line names with --config, else the default.
+std::string SettingsOf(const std::wstring& commandLine) {
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(commandLine.c_str(), &count);
+    std::string settings = DefaultServiceSettings();
+    for (int i = 0; arguments != nullptr && i + 1 < count; ++i) {
+        if (std::wstring_view(arguments[i]) == L"--config") {
+            settings = Utf8FromWide(arguments[i + 1]);
+        }
+    }
+    LocalFree(arguments);
+    return settings;
+}
+
+int Install(CtlContext& context) {
+    const CtlOptions& options = context.options;
+    const std::wstring program = ProgramPath();
+    std::vector<std::wstring> arguments{L"service", L"run"};
+    if (options.simulate) {
+        arguments.push_back(L"--simulate");
+    }
+    const std::string settings =
+        options.configFile ? FullPath(*options.configFile) : DefaultServiceSettings();
+    if (options.configFile) {
+        arguments.insert(arguments.end(), {L"--config", WideFromUtf8(settings)});
+    }
+    const ServiceDefinition service{kServiceName, kDisplayName, kDescription,
+                                    ServiceCommandLine(program, arguments)};
+    if (const DWORD error = ServiceControl::Install(service)) {
+        return Fail(context, "install", error);
+    }
+    DWORD error = options.configFile ? ERROR_SUCCESS : CreateAdminOnlyFolder(ServiceSettingsFolder());
+    if (error == ERROR_SUCCESS) {
+        error = RegisterEventSourceFile(kServiceName, program);
+    }
+    if (error != ERROR_SUCCESS) {
+        ServiceControl::Uninstall(kServiceName, 0);
+        return Fail(context, "install", error);
+    }
+    std::fprintf(context.out, "installed the service Sorvane: %s\nsettings: %s\n",
+                 Utf8FromWide(service.commandLine).c_str(), settings.c_str());
+    return kExitDone;
+}
+
+int Uninstall(CtlContext& context) {
+    if (const DWORD error = ServiceControl::Uninstall(kServiceName, kStopWaitMs)) {
+        return Fail(context, "uninstall", error);
+    }
+    RemoveEventSourceFile(kServiceName);
+    std::fputs("removed the service Sorvane\n", context.out);
+    return kExitDone;
+}
+
+// Starts the service and waits until it runs or has stopped again.
+int Start(CtlContext& context) {
+    const DWORD error = ServiceControl::Start(kServiceName);
+    if (error == ERROR_SERVICE_ALREADY_RUNNING) {
+        std::fputs("the service Sorvane is already running\n", context.out);
+        return kExitDone;
+    }
+    if (error != ERROR_SUCCESS) {
+        return Fail(context, "start", error);
+    }
+    ServiceState state;
+    for (DWORD waited = 0; waited < kStartWaitMs; waited += kPollMs) {
+        if (const DWORD queried = ServiceControl::Query(kServiceName, state)) {
+            return Fail(context, "start", queried);
+        }
+        if (state.state == SERVICE_RUNNING) {
+            std::fprintf(context.out, "the service Sorvane is running (process %lu)\n",
+                         state.processId);
+            return kExitDone;
+        }
+        if (state.state == SERVICE_STOPPED) {
+            context.Tell("service start: the service Sorvane stopped again; the Application "
+                         "event log says why");
+            return kExitServiceFailed;
+        }
+        Sleep(kPollMs);
+    }
+    return Fail(context, "start", ERROR_SERVICE_REQUEST_TIMEOUT);
+}
+
+int Stop(CtlContext& context) {
+    if (const DWORD error = ServiceControl::Stop(kServiceName, kStopWaitMs)) {
+        return Fail(context, "stop", error);
+    }
+    std::fputs("the service Sorvane is stopped\n", context.out);
+    return kExitDone;
+}
+
+const char* StateName(DWORD state) {
+    switch (state) {
+    case SERVICE_RUNNING:
+        return "running";
+    case SERVICE_START_PENDING:
+        return "starting";
+    case SERVICE_STOP_PENDING:
+        return "stopping";
+    case SERVICE_STOPPED:
+        return "stopped";
+    default:
+        return "paused";
+    }
+}
+
+// The state, the process and what the settings file has it serve.
+int Status(CtlContext& context) {
+    ServiceState state;
+    if (const DWORD error = ServiceControl::Query(kServiceName, state)) {
+        if (error != ERROR_SERVICE_DOES_NOT_EXIST) {
+            return Fail(context, "status", error);
+        }
+        std::fputs("Sorvane: not installed\n", context.out);
+        return kExitDone;
+    }
+    std::FILE* out = context.out;
+    std::fprintf(out, "Sorvane: %s", StateName(state.state));
+    if (state.processId != 0) {
+        std::fprintf(out, " (process %lu)", state.processId);
+    }
+    const std::string settingsPath = SettingsOf(state.commandLine);
+    SettingsFile file(settingsPath);
+    file.Load();
+    const Settings& settings = file.Values();
+    std::fprintf(out, "\ncommand line: %s\nsettings: %s\n",
+                 Utf8FromWide(state.commandLine).c_str(), settingsPath.c_str());
+    const ExportSettings& exporting = settings.exporting;
+    std::fprintf(out, "http: %s\n",
+                 exporting.listen.empty() ? "off" : ("http://" + exporting.listen + "/").c_str());
+    std::fprintf(out, "textfile: %s\n",
+                 exporting.textfile.empty()
+                     ? "off"
+                     : JoinPath(exporting.textfile, ExportPublisher::kTextfileName).c_str());
+    std::fprintf(out, "log: %s\n", settings.log.enabled ? settings.log.directory.c_str() : "off");
+    return kExitDone;
+}
+
+// What the service control manager starts; from a console it says so.
+int Run(CtlContext& context) {
+    const std::string settings =
+        context.options.configFile ? *context.options.configFile : DefaultServiceSettings();
+    const auto events = OpenEventLogSink(kServiceName);
+    int exit = kExitDone;
+    DWORD error = ERROR_SUCCESS;
+    const bool ran = ServiceHost::Run(
+        kServiceName,
+        [&](ServiceHost& host) { exit = RunServiceSession(host, context, settings, *events); },
+        error);
+    if (ran) {
+        return exit;
+    }
+    if (error == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT) {
+        context.Tell("service run is what the service control manager starts, not a console; "
+                     "use `sorvanectl service start`, or `sorvanectl serve` to serve from here");
+        return kExitUsage;
+    }
+    return Fail(context, "run", error);
+}
+
+} // namespace
+
+int RunService(CtlContext& context) {
+    const std::vector<std::string>& words = context.options.positional;
+    const std::string action = words.empty() ? std::string() : words[0];
+    if (action == "install") {
+        return Install(context);
+    }
+    if (action == "uninstall") {
+        return Uninstall(context);
+    }
+    if (action == "start") {
+        return Start(context);
+    }
+    if (action == "stop") {
+        return Stop(context);
+    }
+    if (action == "status") {
+        return Status(context);
+    }
+    if (action == "run") {
+        return Run(context);
+    }
+    context.Tell("service: give install, uninstall, start, stop, status or run, not '" + action +
+                 "'");
+    return kExitUsage;
+}

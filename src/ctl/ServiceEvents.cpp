@@ -1,0 +1,87 @@
+#include "ctl/ServiceEvents.h"
+
+#include "ctl/EventText.h"
+#include "platform/win/CodePageText.h"
+#include "platform/win/EventLog.h"
+
+#include <ServiceEvents.h>
+
+
+namespace {
+
+class EventLogSink final : public ServiceEventSink {
+public:
+    explicit EventLogSink(const std::wstring& source) : m_writer(source) {}
+
+    void Report(WORD type, DWORD id, const std::vector<std::string>& inserts) override {
+        std::vector<std::wstring> wide;
+        for (const std::string& insert : inserts) {
+            wide.push_back(WideFromUtf8(insert));
+        }
+        m_writer.Write(type, id, wide);
+    }
+
+private:
+    EventLogWriter m_writer;
+};
+
+void ReportAlarm(ServiceEventSink& sink, const AlarmEvent& event) {
+    const SensorInfo& info = g_sensors[SensorIndex(event.sensor)];
+    const bool raised = event.change == AlarmEvent::Change::Raised;
+    sink.Report(raised ? EVENTLOG_WARNING_TYPE : EVENTLOG_INFORMATION_TYPE,
+                raised ? EVENT_ALARM_RAISED : EVENT_ALARM_CLEARED,
+                {std::string(info.name), std::string(AlarmKindName(event.kind)),
+                 QuantityText(event.sensor, event.value), QuantityText(event.sensor, event.limit)});
+}
+
+void ReportGuard(ServiceEventSink& sink, const GuardEvent& event) {
+    const bool restored = event.outcome == GuardEvent::Outcome::Restored;
+    sink.Report(restored ? EVENTLOG_WARNING_TYPE : EVENTLOG_ERROR_TYPE, EVENT_GUARD_ACTED,
+                {QuantityText(Sensor::CpuTemp, event.cpuTemp),
+                 restored ? "the CPU voltage returned to the board default"
+                          : "returning the CPU voltage to the board default FAILED; set it by "
+                            "hand"});
+}
+
+} // namespace
+
+std::unique_ptr<ServiceEventSink> OpenEventLogSink(const std::wstring& source) {
+    return std::make_unique<EventLogSink>(source);
+}
+
+void ReportStarted(ServiceEventSink& sink, const std::string& serving) {
+    sink.Report(EVENTLOG_INFORMATION_TYPE, EVENT_SERVICE_STARTED, {serving});
+}
+
+void ReportStopped(ServiceEventSink& sink) {
+    sink.Report(EVENTLOG_INFORMATION_TYPE, EVENT_SERVICE_STOPPED, {});
+}
+
+void ReportStartFailed(ServiceEventSink& sink, const std::string& why) {
+    sink.Report(EVENTLOG_ERROR_TYPE, EVENT_SERVICE_FAILED, {why});
+}
+
+void ReportSettingsErrors(ServiceEventSink& sink, const std::string& file,
+                          const std::vector<SettingsError>& errors, bool kept) {
+    std::string list;
+    for (const SettingsError& error : errors) {
+        list += (list.empty() ? "" : "\r\n") + error.Message();
+    }
+    sink.Report(EVENTLOG_ERROR_TYPE, EVENT_SETTINGS_ERROR,
+                {file, kept ? "the settings in force are kept" : "the values named are at their defaults",
+                 list});
+}
+
+void ReportExportFailed(ServiceEventSink& sink, const std::string& why) {
+    sink.Report(EVENTLOG_ERROR_TYPE, EVENT_EXPORT_FAILED, {why});
+}
+
+MonitoringSession::Listeners ServiceEventListeners(ServiceEventSink& sink) {
+    MonitoringSession::Listeners listeners;
+    listeners.alarm = [&sink](const AlarmEvent& event) { ReportAlarm(sink, event); };
+    listeners.guard = [&sink](const GuardEvent& event) { ReportGuard(sink, event); };
+    listeners.logFailed = [&sink](const std::string& error) {
+        sink.Report(EVENTLOG_ERROR_TYPE, EVENT_LOG_STOPPED, {error});
+    };
+    return listeners;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <windows.h>
+
+#include "session/MonitoringSession.h"
+#include "settings/SettingsError.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The service tells what happens through events (ids and texts in res/ServiceEvents.mc): to the
+// Application log when it runs, to a recorder in tests.
+class ServiceEventSink {
+public:
+    virtual ~ServiceEventSink() = default;
+    // `type` is EVENTLOG_INFORMATION_TYPE, EVENTLOG_WARNING_TYPE or EVENTLOG_ERROR_TYPE; the
+    // inserts (UTF-8) fill the message's %1, %2 ...
+    virtual void Report(WORD type, DWORD id, const std::vector<std::string>& inserts) = 0;
+};
+
+// The Application log, as the event source `source`.
+std::unique_ptr<ServiceEventSink> OpenEventLogSink(const std::wstring& source);
+
+// `serving` says what the service publishes and logs.
+void ReportStarted(ServiceEventSink& sink, const std::string& serving);
+void ReportStopped(ServiceEventSink& sink);
+// The service could not start its session (port access refused).
+void ReportStartFailed(ServiceEventSink& sink, const std::string& why);
+// The settings file's errors; `kept` when the settings in force stay (a reload), else the values
+// named are at their defaults (the start).
+void ReportSettingsErrors(ServiceEventSink& sink, const std::string& file,
+                          const std::vector<SettingsError>& errors, bool kept);
+void ReportExportFailed(ServiceEventSink& sink, const std::string& why);
+
+// The session's alarm, thermal-guard and log events as the service's events.
+MonitoringSession::Listeners ServiceEventListeners(ServiceEventSink& sink);

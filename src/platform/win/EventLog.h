@@ -1,0 +1,28 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// The Application log's event source: registered with the executable whose message table holds
+// the events' texts (REG_EXPAND_SZ EventMessageFile), removed with the service.
+DWORD RegisterEventSourceFile(const std::wstring& source, const std::wstring& messageFile);
+DWORD RemoveEventSourceFile(const std::wstring& source);
+
+// Writes events to the Application log as `source`; writes nothing when the log cannot be
+// opened.
+class EventLogWriter {
+public:
+    explicit EventLogWriter(const std::wstring& source);
+    ~EventLogWriter();
+    EventLogWriter(const EventLogWriter&) = delete;
+    EventLogWriter& operator=(const EventLogWriter&) = delete;
+
+    // `type` is EVENTLOG_INFORMATION_TYPE, EVENTLOG_WARNING_TYPE or EVENTLOG_ERROR_TYPE; the
+    // inserts fill the message's %1, %2 ...
+    void Write(WORD type, DWORD id, const std::vector<std::wstring>& inserts);
+
+private:
+    HANDLE m_log;
+};

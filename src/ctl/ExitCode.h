@@ -7,8 +7,8 @@ enum ExitCode : int {
     kExitPortAccessRefused =
         3,            // driver missing or refusing, not root, a kernel driver owns the ports
     kExitBusHeld = 4, // another program holds the bus
-    kExitRegulatorSilent = 5, // the regulator did not answer; the setting is not complete
-    kExitCannotServe = 6,     // serve: the listen address or the textfile directory is unusable
+    kExitRegulatorSilent = 5,    // the regulator did not answer; the setting is not complete
+    kExitCannotServe = 6,        // serve: the listen address or the textfile directory is unusable
     kExitNeedsAdministrator = 7, // service: the action needs administrator rights
     kExitServiceState = 8,       // service: already installed, or not installed
     kExitServiceFailed = 9,      // service: the service control manager or the service failed

@@ -74,8 +74,8 @@ std::wstring ProgramPath() {
 std::string FullPath(const std::string& path) {
     const std::wstring wide = WideFromUtf8(path);
     std::wstring full(kLongPath, L'\0');
-    full.resize(GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(),
-                                 nullptr));
+    full.resize(
+        GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
     return Utf8FromWide(full);
 }
 
@@ -114,7 +114,8 @@ int Install(CtlContext& context) {
     if (const DWORD error = ServiceControl::Install(service)) {
         return Fail(context, "install", error);
     }
-    DWORD error = options.configFile ? ERROR_SUCCESS : CreateAdminOnlyFolder(ServiceSettingsFolder());
+    DWORD error =
+        options.configFile ? ERROR_SUCCESS : CreateAdminOnlyFolder(ServiceSettingsFolder());
     if (error == ERROR_SUCCESS) {
         error = RegisterEventSourceFile(kServiceName, program);
     }
@@ -208,8 +209,8 @@ int Status(CtlContext& context) {
     SettingsFile file(settingsPath);
     file.Load();
     const Settings& settings = file.Values();
-    std::fprintf(out, "\ncommand line: %s\nsettings: %s\n",
-                 Utf8FromWide(state.commandLine).c_str(), settingsPath.c_str());
+    std::fprintf(out, "\ncommand line: %s\nsettings: %s\n", Utf8FromWide(state.commandLine).c_str(),
+                 settingsPath.c_str());
     const ExportSettings& exporting = settings.exporting;
     std::fprintf(out, "http: %s\n",
                  exporting.listen.empty() ? "off" : ("http://" + exporting.listen + "/").c_str());

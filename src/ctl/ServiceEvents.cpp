@@ -6,7 +6,6 @@
 
 #include <ServiceEvents.h>
 
-
 namespace {
 
 class EventLogSink final : public ServiceEventSink {
@@ -68,7 +67,8 @@ void ReportSettingsErrors(ServiceEventSink& sink, const std::string& file,
         list += (list.empty() ? "" : "\r\n") + error.Message();
     }
     sink.Report(EVENTLOG_ERROR_TYPE, EVENT_SETTINGS_ERROR,
-                {file, kept ? "the settings in force are kept" : "the values named are at their defaults",
+                {file,
+                 kept ? "the settings in force are kept" : "the values named are at their defaults",
                  list});
 }
 

@@ -39,7 +39,9 @@ std::unique_ptr<ExportPublisher> StartExport(const ExportSettings& settings,
 // What the service publishes and logs, for its start event.
 std::string ServingText(const Settings& settings, const ExportPublisher* publisher) {
     std::string text;
-    const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
+    const auto add = [&text](const std::string& part) {
+        text += (text.empty() ? "" : "; ") + part;
+    };
     const auto address = ParseListenAddress(settings.exporting.listen);
     if (publisher != nullptr && address) {
         ListenAddress bound = *address;

@@ -12,8 +12,8 @@ constexpr DWORD kTypesSupported =
 DWORD RegisterEventSourceFile(const std::wstring& source, const std::wstring& messageFile) {
     HKEY key = nullptr;
     const std::wstring path = kApplicationSources + source;
-    LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0,
-                                     KEY_SET_VALUE, nullptr, &key, nullptr);
+    LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                                     nullptr, &key, nullptr);
     if (status != ERROR_SUCCESS) {
         return static_cast<DWORD>(status);
     }
@@ -21,9 +21,9 @@ DWORD RegisterEventSourceFile(const std::wstring& source, const std::wstring& me
     status = RegSetValueExW(key, L"EventMessageFile", 0, REG_EXPAND_SZ,
                             reinterpret_cast<const BYTE*>(messageFile.c_str()), bytes);
     if (status == ERROR_SUCCESS) {
-        status = RegSetValueExW(key, L"TypesSupported", 0, REG_DWORD,
-                                reinterpret_cast<const BYTE*>(&kTypesSupported),
-                                sizeof kTypesSupported);
+        status =
+            RegSetValueExW(key, L"TypesSupported", 0, REG_DWORD,
+                           reinterpret_cast<const BYTE*>(&kTypesSupported), sizeof kTypesSupported);
     }
     RegCloseKey(key);
     return static_cast<DWORD>(status);
@@ -52,6 +52,6 @@ void EventLogWriter::Write(WORD type, DWORD id, const std::vector<std::wstring>&
     for (const std::wstring& insert : inserts) {
         strings.push_back(insert.c_str());
     }
-    ReportEventW(m_log, type, 0, id, nullptr, static_cast<WORD>(strings.size()), 0,
-                 strings.data(), nullptr);
+    ReportEventW(m_log, type, 0, id, nullptr, static_cast<WORD>(strings.size()), 0, strings.data(),
+                 nullptr);
 }

@@ -8,7 +8,7 @@ namespace {
 constexpr DWORD kRestartDelayMs = 5000;
 constexpr DWORD kRestarts = 3;
 constexpr DWORD kFailureCountResetSeconds = 24 * 60 * 60;
-constexpr DWORD kPollMs = 100;
+constexpr DWORD kPollMs = 50;
 
 struct HandleCloser {
     void operator()(SC_HANDLE handle) const { CloseServiceHandle(handle); }
@@ -31,8 +31,8 @@ ScHandle OpenNamed(const std::wstring& name, DWORD access, DWORD& error) {
 
 DWORD CurrentState(SC_HANDLE service, SERVICE_STATUS_PROCESS& status) {
     DWORD needed = 0;
-    return QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO,
-                                reinterpret_cast<BYTE*>(&status), sizeof status, &needed)
+    return QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
+                                sizeof status, &needed)
                ? ERROR_SUCCESS
                : GetLastError();
 }
@@ -94,8 +94,8 @@ DWORD Install(const ServiceDefinition& definition) {
         return GetLastError();
     }
     const ScHandle service(CreateServiceW(
-        manager.get(), definition.name.c_str(), definition.displayName.c_str(),
-        SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
+        manager.get(), definition.name.c_str(), definition.displayName.c_str(), SERVICE_ALL_ACCESS,
+        SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
         definition.commandLine.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
     if (!service) {
         return GetLastError();
@@ -109,8 +109,7 @@ DWORD Install(const ServiceDefinition& definition) {
 
 DWORD Uninstall(const std::wstring& name, DWORD stopWaitMs) {
     DWORD error = ERROR_SUCCESS;
-    const ScHandle service =
-        OpenNamed(name, SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE, error);
+    const ScHandle service = OpenNamed(name, SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE, error);
     if (!service) {
         return error;
     }
@@ -147,8 +146,7 @@ DWORD Control(const std::wstring& name, DWORD control) {
 
 DWORD Query(const std::wstring& name, ServiceState& state) {
     DWORD error = ERROR_SUCCESS;
-    const ScHandle service =
-        OpenNamed(name, SERVICE_QUERY_STATUS | SERVICE_QUERY_CONFIG, error);
+    const ScHandle service = OpenNamed(name, SERVICE_QUERY_STATUS | SERVICE_QUERY_CONFIG, error);
     if (!service) {
         return error;
     }

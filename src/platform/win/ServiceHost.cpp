@@ -27,8 +27,8 @@ bool ServiceHost::Run(const std::wstring& name, std::function<void(ServiceHost&)
 
 void WINAPI ServiceHost::ServiceMain(DWORD, wchar_t**) {
     ServiceHost host(nullptr);
-    host.m_handle = RegisterServiceCtrlHandlerExW(g_pending.name.c_str(), &ServiceHost::OnControl,
-                                                  &host);
+    host.m_handle =
+        RegisterServiceCtrlHandlerExW(g_pending.name.c_str(), &ServiceHost::OnControl, &host);
     if (host.m_handle != nullptr) {
         g_pending.body(host);
     }

@@ -12,8 +12,7 @@ class ServiceHost {
 public:
     // Runs `body` as the service `name`; returns once it has ended. Started any other way (from
     // a console), returns false with ERROR_FAILED_SERVICE_CONTROLLER_CONNECT in `error`.
-    static bool Run(const std::wstring& name, std::function<void(ServiceHost&)> body,
-                    DWORD& error);
+    static bool Run(const std::wstring& name, std::function<void(ServiceHost&)> body, DWORD& error);
 
     // Starting: the manager waits up to `waitHintMs` for the next report.
     void ReportStarting(DWORD waitHintMs);

@@ -13,6 +13,7 @@ constexpr const char* kProgramFolder = "Sorvane";
 
 std::string ServiceSettingsFolder() {
     const wchar_t* programData = _wgetenv(L"ProgramData");
-    return JoinPath(programData != nullptr ? Utf8FromWide(programData) : std::string("C:\\ProgramData"),
+    return JoinPath(programData != nullptr ? Utf8FromWide(programData)
+                                           : std::string("C:\\ProgramData"),
                     kProgramFolder);
 }

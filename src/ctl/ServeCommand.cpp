@@ -3,11 +3,13 @@
 #include "ctl/ProgramVersion.h"
 #include "export/ExportPublisher.h"
 #include "platform/ListenAddress.h"
+#include "platform/ReloadRequest.h"
 #include "platform/StopRequest.h"
 #include "platform/Utf8Path.h"
 #include "session/SessionSnapshot.h"
 #include "session/SystemTickClock.h"
 #include "session/TickLoop.h"
+#include "settings/SettingsFile.h"
 
 namespace {
 
@@ -33,6 +35,31 @@ void TellServing(const CtlContext& context, ListenAddress address,
     }
 }
 
+// The settings serve runs with: the file's, with what its command line says in their place.
+Settings ServeSettings(const CtlOptions& options, Settings settings) {
+    settings.log.enabled = options.logDirectory.has_value();
+    settings.log.directory = options.logDirectory.value_or("");
+    return settings;
+}
+
+// Reads the settings file again (SIGHUP). A file with any error leaves the settings in force as
+// they are; the export keeps its address and folder.
+void ReloadSettings(CtlContext& context) {
+    const std::string path = context.options.configFile.value_or(DefaultSettingsPath());
+    SettingsFile file(path);
+    const std::vector<SettingsError> errors = file.Load();
+    for (const SettingsError& error : errors) {
+        context.Tell(error.Message());
+    }
+    if (!errors.empty()) {
+        context.Tell("the settings in force are kept: " + path + " has errors");
+        return;
+    }
+    context.settings = ServeSettings(context.options, file.Values());
+    context.session->ApplySettings(context.settings);
+    context.Tell("settings read again from " + path);
+}
+
 } // namespace
 
 // Ticks at a fixed rate and publishes every tick until a stop is asked for; then the server
@@ -48,8 +75,8 @@ int RunServe(CtlContext& context) {
     }
     // Before anything is told: a stop asked for from the first line on ends serve cleanly.
     InstallStopHandler();
-    context.settings.log.enabled = options.logDirectory.has_value();
-    context.settings.log.directory = options.logDirectory.value_or("");
+    InstallReloadHandler();
+    context.settings = ServeSettings(options, context.settings);
     if (const auto exit = context.Start(SimulatedBoard::Clock::Real)) {
         return *exit;
     }
@@ -72,6 +99,9 @@ int RunServe(CtlContext& context) {
     };
     SystemTickClock clock;
     RunTickLoop(clock, options.intervalMs, [&](TimeMs now) {
+        if (TakeReloadRequest()) {
+            ReloadSettings(context);
+        }
         const bool busy = context.session->Tick(now) == TickResult::BusBusy;
         if (busy && !busyTold) {
             context.Tell("ticks skipped: another program holds the hardware monitor's bus");

@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -281,7 +282,7 @@ TEST(ServeTest, StalledAndCrowdingClientsDoNotKeepOthersOut) {
 }
 
 TEST(ServeTest, AStopRequestEndsServeWithExitZeroAfterTheTextfileAndTheLog) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(strsignal(signal));
         TestDirectory directory;
         const auto textfile = directory.Path() / "textfile";
@@ -311,6 +312,58 @@ TEST(ServeTest, AStopRequestEndsServeWithExitZeroAfterTheTextfileAndTheLog) {
         EXPECT_GE(logFiles, 1);
         EXPECT_FALSE(RawConnection(serve.Port()).Connected()) << "still listening after exit";
     }
+}
+
+// The CPU temperature's high alarm as scraped: 1 raised, 0 not; nothing when it cannot be had.
+std::optional<double> CpuHighAlarm(std::uint16_t port) {
+    int status = 0;
+    return ReadExposition(Get(port, "/metrics", status))
+        .Value("sorvane_alarm", {{"sensor", "cpu"}, {"kind", "high"}});
+}
+
+// Waits until the scraped alarm is `wanted`.
+bool AwaitCpuHighAlarm(std::uint16_t port, double wanted) {
+    const auto deadline = std::chrono::steady_clock::now() + kExitTimeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (CpuHighAlarm(port) == wanted) {
+            return true;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+TEST(ServeTest, SighupReadsTheSettingsAgainAndABadFileKeepsThoseInForce) {
+    TestDirectory directory;
+    const auto config = directory.Path() / "settings.json";
+    WriteWholeFile(config, R"({"alarms": {"cpu_temp": {"high": 70, "clear": 65}}})");
+    ServeProcess serve(directory.Path(), {"--config", config.string()});
+    ASSERT_TRUE(serve.Ready()) << serve.Output();
+    EXPECT_TRUE(AwaitCpuHighAlarm(serve.Port(), 0));
+
+    // The simulated CPU runs near 50 °C: a limit of 30 raises the alarm once the file is read.
+    WriteWholeFile(config, R"({"alarms": {"cpu_temp": {"high": 30, "clear": 25}}})");
+    serve.Process().Signal(SIGHUP);
+    EXPECT_TRUE(AwaitCpuHighAlarm(serve.Port(), 1)) << serve.Output();
+    EXPECT_TRUE(serve.Process().WaitForOutput("settings read again from", kExitTimeout));
+
+    for (const char* bad : {R"({"alarms": )", R"({"alarms": {"cpu_temp": {"high": "hot"}}})"}) {
+        SCOPED_TRACE(bad);
+        WriteWholeFile(config, bad);
+        const auto told = serve.Output().size();
+        serve.Process().Signal(SIGHUP);
+        const auto tellsKept = [&] {
+            return serve.Output().find("the settings in force are kept", told) != std::string::npos;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + kExitTimeout;
+        while (!tellsKept() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_TRUE(tellsKept()) << serve.Output();
+        EXPECT_EQ(CpuHighAlarm(serve.Port()), 1) << "the limit of 30 stays";
+    }
+    serve.Process().Signal(SIGTERM);
+    EXPECT_EQ(serve.Process().WaitForExit(kExitTimeout), 0) << serve.Output();
 }
 
 TEST(ServeTest, AnAddressOrDirectoryThatCannotServeIsNamedWithItsExitCode) {

@@ -1,0 +1,75 @@
+// SIGHUP makes serve read its settings again, but a hang-up that comes because its terminal has
+// closed still stops it cleanly, as closing the terminal always did.
+#ifndef _WIN32
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kTimeoutMs = 20000;
+constexpr int kPollMs = 10;
+
+// Reads the terminal's output until it holds `text` or the time is up.
+bool ReadUntil(int terminal, const std::string& text) {
+    std::string output;
+    pollfd wanted{terminal, POLLIN, 0};
+    while (output.find(text) == std::string::npos && poll(&wanted, 1, kTimeoutMs) > 0) {
+        char buffer[512];
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0) {
+            return false;
+        }
+        output.append(buffer, static_cast<std::size_t>(n));
+    }
+    return output.find(text) != std::string::npos;
+}
+
+int WaitForExit(pid_t pid) {
+    for (int waited = 0; waited < kTimeoutMs; waited += kPollMs) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        usleep(kPollMs * 1000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+TEST(ServeHangup, ClosingItsTerminalStopsServeWithExitZero) {
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const std::string side = ptsname(terminal);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // A session of its own whose controlling terminal is the new one, as in a terminal
+        // window.
+        close(terminal);
+        setsid();
+        const int own = open(side.c_str(), O_RDWR);
+        for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+            dup2(own, stream);
+        }
+        execl(SORVANECTL_PATH, "sorvanectl", "serve", "--simulate", "--listen", "127.0.0.1:0",
+              "--interval", "100ms", "--config", "/nonexistent/settings.json",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_TRUE(ReadUntil(terminal, "serving on http://"));
+    close(terminal);
+    EXPECT_EQ(WaitForExit(pid), 0);
+}
+
+} // namespace
+
+#endif

@@ -145,8 +145,8 @@ constexpr std::string_view kExitCodes =
     "Exit codes: 0 done, 2 usage error, 3 port access refused, "
     "4 bus held by another program, 5 regulator silent, 6 cannot serve"
 #ifdef _WIN32
-    ", 7 administrator rights needed, 8 service already installed or not installed, "
-    "9 service control failed"
+    ", 8 administrator rights needed, 9 service already installed or not installed, "
+    "10 service control failed"
 #endif
     ".\n";
 

@@ -9,7 +9,7 @@ enum ExitCode : int {
     kExitBusHeld = 4, // another program holds the bus
     kExitRegulatorSilent = 5,    // the regulator did not answer; the setting is not complete
     kExitCannotServe = 6,        // serve: the listen address or the textfile directory is unusable
-    kExitNeedsAdministrator = 7, // service: the action needs administrator rights
-    kExitServiceState = 8,       // service: already installed, or not installed
-    kExitServiceFailed = 9,      // service: the service control manager or the service failed
+    kExitNeedsAdministrator = 8, // service: the action needs administrator rights
+    kExitServiceState = 9,       // service: already installed, or not installed
+    kExitServiceFailed = 10,     // service: the service control manager or the service failed
 };

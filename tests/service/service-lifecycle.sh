@@ -25,8 +25,16 @@ metrics="http://127.0.0.1:$port/metrics"
 winData='C:\sorvane service test'
 json_data='C:\\sorvane service test'
 
-ctl() { wine "$program/sorvanectl.exe" "$@"; }
-probe() { wine "$program/service_probe.exe" "$@"; }
+# Wine's output goes through a file, never a pipe: a command that boots the prefix hands its
+# streams to the prefix's services, which would hold a pipe open for good.
+in_wine() {
+    local code=0
+    wine "$@" >"$data/wine.out" 2>&1 </dev/null || code=$?
+    tr -d '\r' <"$data/wine.out"
+    return $code
+}
+ctl() { in_wine "$program/sorvanectl.exe" "$@"; }
+probe() { in_wine "$program/service_probe.exe" "$@"; }
 fail() { echo "FAILED: $*"; exit 1; }
 # Settings with the given CPU temperature limits; the export on the free port.
 settings() {
@@ -51,7 +59,7 @@ await_metric() {
 # automatic services behind the test's back).
 hold() {
     touch "$data/hold"
-    probe hold "$winData\\hold" 300 &
+    wine "$program/service_probe.exe" hold "$winData\\hold" 300 >/dev/null 2>&1 </dev/null &
 }
 cleanup() {
     rm -f "$data/hold"
@@ -62,23 +70,27 @@ trap cleanup EXIT
 
 hold
 settings 70 65
-# The first command in a booting prefix can meet a locked service database: retry it.
+# The first command in a booting prefix can meet a locked service database (exit 10): retry it.
+# A service left by an interrupted run goes first.
+ctl service uninstall >/dev/null || true
 for attempt in 1 2 3 4 5 6 7 8 9 10; do
-    out=$(ctl service install --simulate --config "$winData\\settings.json" 2>&1) && break
-    [ $attempt -lt 10 ] || fail "install: $out"
+    code=0
+    ctl service install --simulate --config "$winData\\settings.json" || code=$?
+    [ $code -eq 10 ] && [ $attempt -lt 10 ] || break
     sleep 2
 done
-echo "$out"
-image=$(wine reg query 'HKLM\System\CurrentControlSet\Services\Sorvane' /v ImagePath | tr -d '\r')
+[ $code -eq 0 ] || fail "install exits $code"
+image=$(in_wine reg query 'HKLM\System\CurrentControlSet\Services\Sorvane' /v ImagePath)
 echo "$image" | grep -qF "\"C:\\Program Files\\Sorvane Test\\sorvanectl.exe\" service run --simulate --config \"$winData\\settings.json\"" \
     || fail "command line not quoted: $image"
 again=0
 ctl service install --simulate >/dev/null 2>&1 || again=$?
-[ $again -eq 8 ] || fail "a second install exits $again, not 8"
+[ $again -eq 9 ] || fail "a second install exits $again, not 9"
 
 ctl service start
 await_metric 30 'sorvane_simulated 1'
-ctl service status | tr -d '\r' | tee "$data/status"
+ctl service status >"$data/status"
+cat "$data/status"
 grep -q '^Sorvane: running (process [0-9]*)$' "$data/status" || fail "status does not say running"
 grep -qF "http: http://127.0.0.1:$port/" "$data/status" || fail "status does not say what it serves"
 await_metric 5 'sorvane_alarm{sensor="cpu",kind="high"} 0'
@@ -94,7 +106,7 @@ sleep 1.5
 curl -sf "$metrics" | grep -qxF 'sorvane_alarm{sensor="cpu",kind="high"} 1' \
     || fail "a bad file changed the settings in force"
 
-stop_ms=$(probe stop | tr -d '\r')
+stop_ms=$(probe stop)
 echo "stopped in $stop_ms ms"
 [ "$stop_ms" -le 2000 ] || fail "the stop took $stop_ms ms"
 log=$(ls "$data/log"/sorvane-*.csv)
@@ -103,8 +115,8 @@ last=$(tail -n 1 "$log" | tr -d '\r')
 [ "$(echo "$last" | tr -cd ',' | wc -c)" -eq 8 ] || fail "the log's last row: $last"
 grep -q '^sorvane_ticks_total ' "$data/prom/sorvane.prom" || fail "no textfile"
 ctl service uninstall
-ctl service status | tr -d '\r' | grep -qx 'Sorvane: not installed' || fail "still installed"
-! wine reg query 'HKLM\System\CurrentControlSet\Services\Sorvane' >/dev/null 2>&1 \
+ctl service status | grep -qx 'Sorvane: not installed' || fail "still installed"
+! in_wine reg query 'HKLM\System\CurrentControlSet\Services\Sorvane' >/dev/null \
     || fail "the service's key is still there"
 
 # The reboot.

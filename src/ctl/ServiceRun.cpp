@@ -1,8 +1,9 @@
 #include "ctl/ServiceRun.h"
 
 #include "ctl/ExitCode.h"
+#include "ctl/ProgramVersion.h"
 #include "export/ExportPublisher.h"
-#include "export/ListenAddress.h"
+#include "platform/ListenAddress.h"
 #include "platform/ReloadRequest.h"
 #include "platform/StopRequest.h"
 #include "platform/Utf8Path.h"
@@ -10,10 +11,6 @@
 #include "session/SystemTickClock.h"
 #include "session/TickLoop.h"
 #include "settings/SettingsFile.h"
-
-#ifndef SORVANE_VERSION
-#define SORVANE_VERSION "0"
-#endif
 
 namespace {
 
@@ -86,7 +83,7 @@ public:
         m_context.session->Tick(now);
         if (m_publisher) {
             m_publisher->Publish(
-                SnapshotOf(*m_context.session, m_context.options.simulate, SORVANE_VERSION), now);
+                SnapshotOf(*m_context.session, m_context.options.simulate, kProgramVersion), now);
         }
     }
 

@@ -42,5 +42,8 @@ void CtlContext::TellEvents() {
     listeners.logFailed = [this](const std::string& error) {
         Tell("the CSV log stopped: " + error);
     };
+    listeners.logDeleteFailed = [this](const std::string& error) {
+        Tell("an old CSV log file stays: " + error);
+    };
     session->SetListeners(std::move(listeners));
 }

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "export/CsvFormat.h"
+#include "export/DailyLogFile.h"
 #include "export/LocalTimestamp.h"
 #include "platform/CFile.h"
 #include "platform/Folders.h"
@@ -16,13 +17,6 @@
 namespace {
 
 constexpr double kMsPerSecond = 1000;
-constexpr std::string_view kFilePrefix = "sorvane-";
-constexpr std::string_view kFileExtension = ".csv";
-
-std::string DayFileName(const std::string& day) {
-    return std::string(kFilePrefix) + day + std::string(kFileExtension);
-}
-
 // What failed, and the C library's reason when it gave one.
 std::string FailureText(std::string_view action) {
     const int code = errno;
@@ -45,12 +39,22 @@ bool CsvLog::Append(const Readings& readings) {
     if (!stamp) {
         return Fail(m_directory, "no local time for " + std::to_string(readings.time) + " ms");
     }
-    if (!PrepareDirectory() || !AppendRow(JoinPath(m_directory, DayFileName(stamp->day)),
-                                          CsvRow(stamp->dateTime, readings))) {
+    if (!PrepareDirectory()) {
+        return false;
+    }
+    if (m_retention) {
+        m_retention->Observe(stamp->day);
+    }
+    if (!AppendRow(JoinPath(m_directory, DailyLogFileName(stamp->day)),
+                   CsvRow(stamp->dateTime, readings))) {
         return false;
     }
     m_lastLogged = readings.time;
     return true;
+}
+
+void CsvLog::KeepDays(int keepDays, LogRetention::Told told) {
+    m_retention.emplace(m_directory, keepDays, std::move(told));
 }
 
 bool CsvLog::IsDue(TimeMs time) const {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "export/LogRetention.h"
 #include "monitor/Readings.h"
 
 // The daily CSV log: one file `sorvane-YYYY-MM-DD.csv` per local day in one directory, appended
@@ -21,6 +22,10 @@ public:
     // False once the log has failed; true when the tick was logged or not yet due.
     bool Append(const Readings& readings);
 
+    // From now on, at the first row and each change of day, the daily files older than
+    // `keepDays` are deleted (LogRetention.h); 0 keeps them all.
+    void KeepDays(int keepDays, LogRetention::Told told);
+
     bool Failed() const { return !m_error.empty(); }
     const std::string& Error() const { return m_error; }
 
@@ -34,5 +39,6 @@ private:
     TimeMs m_interval;
     std::optional<TimeMs> m_lastLogged;
     bool m_directoryReady = false;
+    std::optional<LogRetention> m_retention;
     std::string m_error;
 };

@@ -162,5 +162,11 @@ void MonitoringSession::OpenLog() {
     m_log.reset();
     if (m_settings.log.enabled && !m_settings.log.directory.empty()) {
         m_log = std::make_unique<CsvLog>(m_settings.log.directory, m_settings.log.intervalSeconds);
+        m_log->KeepDays(static_cast<int>(m_settings.log.keepDays),
+                        [this](const std::string& error) {
+                            if (m_listeners.logDeleteFailed) {
+                                m_listeners.logDeleteFailed(error);
+                            }
+                        });
     }
 }

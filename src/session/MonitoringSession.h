@@ -35,6 +35,8 @@ public:
         std::function<void(const GuardEvent&)> guard;
         // The CSV log failed and stopped; told once.
         std::function<void(const std::string&)> logFailed;
+        // An old daily file of the CSV log could not be deleted; told once for each file.
+        std::function<void(const std::string&)> logDeleteFailed;
         // A tick's readings were taken and fed through.
         std::function<void(const MonitoringSession&)> ticked;
     };

@@ -44,6 +44,7 @@ struct LogSettings {
     bool enabled = false;
     std::string directory; // UTF-8
     double intervalSeconds = 1;
+    double keepDays = 30; // whole days; 0 keeps every file
 
     bool operator==(const LogSettings&) const = default;
 };

@@ -5,7 +5,7 @@
 
 namespace {
 
-const std::array<SettingsField, 17> kFields = {{
+const std::array<SettingsField, 18> kFields = {{
     {"alarms.cpu_temp.high",
      [](Settings& s) -> SettingsValueRef { return &s.alarms.cpuTemp.high; }},
     {"alarms.cpu_temp.clear",
@@ -29,6 +29,7 @@ const std::array<SettingsField, 17> kFields = {{
     {"log.directory", [](Settings& s) -> SettingsValueRef { return &s.log.directory; }},
     {"log.interval_seconds",
      [](Settings& s) -> SettingsValueRef { return &s.log.intervalSeconds; }},
+    {"log.keep_days", [](Settings& s) -> SettingsValueRef { return &s.log.keepDays; }},
     {"export.listen", [](Settings& s) -> SettingsValueRef { return &s.exporting.listen; }},
     {"export.textfile", [](Settings& s) -> SettingsValueRef { return &s.exporting.textfile; }},
 }};

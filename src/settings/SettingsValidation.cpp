@@ -20,6 +20,8 @@ struct Rule {
 
 constexpr std::string_view kBelowHigh = "must be below high";
 constexpr std::string_view kNotNegative = "must not be negative";
+// Ten years of daily log files.
+constexpr double kMaxKeepDays = 3650;
 
 const Rule kRules[] = {
     {"alarms.cpu_temp.clear", "alarms.cpu_temp", kBelowHigh,
@@ -38,6 +40,11 @@ const Rule kRules[] = {
      [](const Settings& s) { return s.guard.holdSeconds >= 0; }},
     {"log.interval_seconds", "log.interval_seconds", "must be above 0",
      [](const Settings& s) { return s.log.intervalSeconds > 0; }},
+    {"log.keep_days", "log.keep_days", "must be a whole number from 0 to 3650",
+     [](const Settings& s) {
+         return s.log.keepDays >= 0 && s.log.keepDays <= kMaxKeepDays &&
+                s.log.keepDays == std::floor(s.log.keepDays);
+     }},
     {"export.listen", "export.listen", "must be empty or host:port",
      [](const Settings& s) {
          return s.exporting.listen.empty() || ParseListenAddress(s.exporting.listen).has_value();

@@ -2,6 +2,7 @@
 #include "export/CsvFormat.h"
 
 #include "support/CommaDecimalLocale.h"
+#include "support/ScopedTimeZone.h"
 #include "support/SteadyReadings.h"
 #include "support/Utf8Paths.h"
 
@@ -58,35 +59,6 @@ const Fields kNameFields = {"Time",
                             "Chipset Voltage (V)",
                             "CPU Fan (RPM)",
                             "System Fan (RPM)"};
-
-// The process's time zone, in the POSIX TZ form, for the scope.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* previous = std::getenv("TZ")) {
-            m_previous = previous;
-        }
-        Set(zone);
-    }
-    ~ScopedTimeZone() { Set(m_previous ? m_previous->c_str() : nullptr); }
-
-private:
-    static void Set(const char* zone) {
-#ifdef _WIN32
-        _putenv_s("TZ", zone ? zone : "");
-        _tzset();
-#else
-        if (zone) {
-            setenv("TZ", zone, 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-#endif
-    }
-
-    std::optional<std::string> m_previous;
-};
 
 std::string ReadFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);

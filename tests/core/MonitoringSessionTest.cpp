@@ -1,12 +1,14 @@
 #include "session/MonitoringSession.h"
 #include "session/SessionSnapshot.h"
 #include "support/RecordingPortSpace.h"
+#include "support/ScopedTimeZone.h"
 #include "support/SmbusTransactions.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <vector>
 
 namespace {
@@ -21,6 +23,7 @@ struct SessionRig {
         session.SetListeners({.alarm = {},
                               .guard = [this](const GuardEvent& e) { guardEvents.push_back(e); },
                               .logFailed = [this](const std::string& e) { logErrors.push_back(e); },
+                              .logDeleteFailed = {},
                               .ticked = {}});
         session.GrantPortAccess();
         session.Start();
@@ -144,6 +147,36 @@ TEST(MonitoringSession, AFailedLogIsToldOnceAndReadingsGoOn) {
     EXPECT_FALSE(rig.session.Logging());
     EXPECT_EQ(rig.session.Counts().read, 10);
     std::filesystem::remove(file);
+}
+
+// The session's log keeps its days from the settings: the old file goes at the first tick, the
+// next one when the day changes.
+TEST(MonitoringSession, TheLogDeletesItsOldDailyFilesAtStartAndAtEachNewDay) {
+    constexpr TimeMs kNoonMarch1st2028 = 1835524800000; // 2028-03-01T12:00:00Z
+    constexpr TimeMs kDay = 24 * 3600 * 1000;
+    const ScopedTimeZone utc("UTC0");
+    const auto directory = std::filesystem::temp_directory_path() /
+                           ("sorvane-session-retention-" + std::to_string(std::random_device()()));
+    std::filesystem::create_directories(directory);
+    for (const char* day : {"2028-02-27", "2028-02-29"}) {
+        std::ofstream(directory / (std::string("sorvane-") + day + ".csv")) << "x\r\n";
+    }
+    Settings settings;
+    settings.log.enabled = true;
+    settings.log.directory = directory.string();
+    settings.log.intervalSeconds = 3600;
+    settings.log.keepDays = 2;
+    SessionRig rig(0x80, settings);
+    rig.now = kNoonMarch1st2028;
+    rig.TickFor(kTick);
+    EXPECT_FALSE(std::filesystem::exists(directory / "sorvane-2028-02-27.csv"));
+    EXPECT_TRUE(std::filesystem::exists(directory / "sorvane-2028-02-29.csv"));
+    rig.TickFor(kDay);
+    EXPECT_FALSE(std::filesystem::exists(directory / "sorvane-2028-02-29.csv"));
+    EXPECT_TRUE(std::filesystem::exists(directory / "sorvane-2028-03-01.csv"));
+    EXPECT_TRUE(std::filesystem::exists(directory / "sorvane-2028-03-02.csv"));
+    EXPECT_TRUE(rig.logErrors.empty());
+    std::filesystem::remove_all(directory);
 }
 
 // Another program holds the hardware monitor's bus while `held` is true.

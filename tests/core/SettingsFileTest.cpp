@@ -34,7 +34,7 @@ constexpr const char* kExampleFile = R"({
     "memory_volts": { "tolerance": 0.10 }
   },
   "guard": { "enabled": false, "cpu_temp_critical": 85, "hold_seconds": 3 },
-  "log": { "enabled": false, "directory": "", "interval_seconds": 1 },
+  "log": { "enabled": false, "directory": "", "interval_seconds": 1, "keep_days": 30 },
   "export": { "listen": "", "textfile": "" }
 }
 )";
@@ -358,8 +358,15 @@ const ValidationCase kValidationCases[] = {
          s.alarms.cpuVoltsTolerance = 0;
          s.guard.holdSeconds = 0;
          s.log.intervalSeconds = 0.001;
+         s.log.keepDays = 0;
      },
      {}},
+    {"ten years of log files kept", [](Settings& s) { s.log.keepDays = 3650; }, {}},
+    {"log days kept beyond ten years",
+     [](Settings& s) { s.log.keepDays = 3651; },
+     {"log.keep_days"}},
+    {"part of a log day kept", [](Settings& s) { s.log.keepDays = 7.5; }, {"log.keep_days"}},
+    {"negative log days kept", [](Settings& s) { s.log.keepDays = -1; }, {"log.keep_days"}},
     {"clear and low at their high",
      [](Settings& s) {
          s.alarms.cpuTemp = {70, 70};

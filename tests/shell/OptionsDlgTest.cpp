@@ -173,6 +173,8 @@ TEST_F(OptionsTest, ABadFieldKeepsTheWindowOpenWithAMessageNamingIt) {
         {IDC_OPT_V12_LOW, L"12.6", L"“+12V下限”必须低于上限。"},
         {IDC_OPT_FAN_MIN_RPM, L"-1", L"“风扇最低转速”不能为负数。"},
         {IDC_OPT_LOG_INTERVAL, L"0", L"“记录间隔”必须大于0。"},
+        {IDC_OPT_LOG_KEEP_DAYS, L"7.5", L"“保留天数”必须是0到3650之间的整数。"},
+        {IDC_OPT_LOG_KEEP_DAYS, L"-1", L"“保留天数”必须是0到3650之间的整数。"},
         {IDC_OPT_EXPORT_LISTEN, L"9310",
          L"“监听地址”必须为空，或为“主机:端口”（如 127.0.0.1:9310）。"},
     };
@@ -218,6 +220,8 @@ TEST_F(OptionsTest, OkSavesTheFileAndAppliesTheSettingsAtOnce) {
         CheckDlgButton(options, IDC_OPT_LOG_ENABLED, BST_CHECKED);
         SetField(options, IDC_OPT_LOG_DIRECTORY, logFolder.wstring().c_str());
         SetField(options, IDC_OPT_LOG_INTERVAL, L"2.5");
+        EXPECT_EQ(Field(options, IDC_OPT_LOG_KEEP_DAYS), L"30");
+        SetField(options, IDC_OPT_LOG_KEEP_DAYS, L"7");
         Press(options, IDOK);
     });
     EXPECT_TRUE(closer.boxes.empty());
@@ -230,13 +234,14 @@ TEST_F(OptionsTest, OkSavesTheFileAndAppliesTheSettingsAtOnce) {
     EXPECT_EQ(saved["log"]["enabled"], true);
     EXPECT_EQ(PathOf(saved["log"]["directory"].get<std::string>()), logFolder);
     EXPECT_EQ(saved["log"]["interval_seconds"], 2.5);
+    EXPECT_EQ(saved["log"]["keep_days"], 7);
     EXPECT_EQ(saved["export"]["listen"], "");
 
     Settings expected;
     expected.alarms.cpuTemp = {75, 68.5};
     expected.alarms.fanMinRpm = 450;
     expected.guard.enabled = true;
-    expected.log = {true, saved["log"]["directory"].get<std::string>(), 2.5};
+    expected.log = {true, saved["log"]["directory"].get<std::string>(), 2.5, 7};
     EXPECT_EQ(applied, expected);
     EXPECT_EQ(file.Values(), expected);
 }

@@ -43,3 +43,25 @@ std::error_code CreateFolders(const std::string& folder) {
     }
     return ErrorOf(error);
 }
+
+std::vector<std::string> PlainFileNames(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(WideFromUtf8(JoinPath(folder, "*")).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    constexpr DWORD kNotPlain =
+        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+    do {
+        if ((found.dwFileAttributes & kNotPlain) == 0) {
+            names.push_back(Utf8FromWide(found.cFileName));
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+std::error_code RemoveFile(const std::string& path) {
+    return DeleteFileW(WideFromUtf8(path).c_str()) ? std::error_code() : ErrorOf(GetLastError());
+}

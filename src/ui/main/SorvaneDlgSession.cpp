@@ -9,6 +9,8 @@
 namespace {
 
 constexpr const char* kLogFailedText = "CSV日志写入失败，已停止记录（读数照常）：\n";
+constexpr const char* kLogNoticeTitle = "CSV日志";
+constexpr const char* kLogDeleteFailedText = "旧的CSV日志文件无法删除：\n";
 constexpr const char* kExportFailedText = "数据导出无法启动，程序不导出数据：\n";
 
 } // namespace
@@ -46,6 +48,9 @@ void CSorvaneDlg::ListenToSession() {
     listeners.guard = [this](const GuardEvent& event) { OnGuard(event); };
     listeners.logFailed = [this](const std::string& error) {
         TellLater(kLogFailedText + GbkFromUtf8(error));
+    };
+    listeners.logDeleteFailed = [this](const std::string& error) {
+        ShowNotice({kLogNoticeTitle, kLogDeleteFailedText + GbkFromUtf8(error)});
     };
     m_session.SetListeners(std::move(listeners));
 }

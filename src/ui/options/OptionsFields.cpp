@@ -12,7 +12,7 @@ constexpr const char* kBelowHigh = "必须低于报警值";
 constexpr const char* kBelowUpper = "必须低于上限";
 constexpr const char* kNotNegative = "不能为负数";
 
-constexpr std::array<OptionsField, 17> kFields = {{
+constexpr std::array<OptionsField, 18> kFields = {{
     {IDC_OPT_CPU_TEMP_HIGH, "alarms.cpu_temp.high", "CPU温度报警值", nullptr},
     {IDC_OPT_CPU_TEMP_CLEAR, "alarms.cpu_temp.clear", "CPU温度解除值", kBelowHigh},
     {IDC_OPT_SYS_TEMP_HIGH, "alarms.system_temp.high", "系统温度报警值", nullptr},
@@ -28,6 +28,7 @@ constexpr std::array<OptionsField, 17> kFields = {{
     {IDC_OPT_LOG_ENABLED, "log.enabled", "记录读数", nullptr},
     {IDC_OPT_LOG_DIRECTORY, "log.directory", "日志文件夹", nullptr},
     {IDC_OPT_LOG_INTERVAL, "log.interval_seconds", "记录间隔", "必须大于0"},
+    {IDC_OPT_LOG_KEEP_DAYS, "log.keep_days", "保留天数", "必须是0到3650之间的整数"},
     {IDC_OPT_EXPORT_LISTEN, "export.listen", "监听地址",
      "必须为空，或为“主机:端口”（如 127.0.0.1:9310）"},
     {IDC_OPT_EXPORT_TEXTFILE, "export.textfile", "文本文件夹", nullptr},

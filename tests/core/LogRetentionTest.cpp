@@ -91,7 +91,7 @@ TEST_F(LogRetentionTest, DeletesOnlyItsOwnDailyFilesOlderThanTheDaysKeptOldestFi
                         "sorvane-2028-03-01.csv", "sorvane-2028-03-02.csv"};
     const Names others = {"sorvane-2020-01-01.csv.bak",
                           "sorvane-2020-01-01.CSV",
-                          "Sorvane-2020-01-01.csv",
+                          "Sorvane-2020-01-05.csv",
                           "xsorvane-2020-01-01.csv",
                           "sorvane-2020-1-01.csv",
                           "sorvane-2021-02-29.csv",

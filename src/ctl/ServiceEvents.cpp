@@ -83,5 +83,8 @@ MonitoringSession::Listeners ServiceEventListeners(ServiceEventSink& sink) {
     listeners.logFailed = [&sink](const std::string& error) {
         sink.Report(EVENTLOG_ERROR_TYPE, EVENT_LOG_STOPPED, {error});
     };
+    listeners.logDeleteFailed = [&sink](const std::string& error) {
+        sink.Report(EVENTLOG_WARNING_TYPE, EVENT_LOG_FILE_KEPT, {error});
+    };
     return listeners;
 }

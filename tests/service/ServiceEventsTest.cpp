@@ -126,6 +126,14 @@ const std::vector<EventCase>& Cases() {
          },
          20, EVENTLOG_ERROR_TYPE,
          "The CSV log stopped: D:\\logs: disk full. The readings, alarms and export go on.\r\n"},
+        {"old log file kept",
+         [](ServiceEventSink& sink) {
+             ServiceEventListeners(sink).logDeleteFailed(
+                 "D:\\logs\\sorvane-2028-01-01.csv: cannot delete: Permission denied");
+         },
+         22, EVENTLOG_WARNING_TYPE,
+         "An old CSV log file could not be deleted: D:\\logs\\sorvane-2028-01-01.csv: cannot "
+         "delete: Permission denied. It is tried again at the next change of day.\r\n"},
         {"export failed",
          [](ServiceEventSink& sink) {
              ReportExportFailed(sink, "127.0.0.1:9310: address already in use");

@@ -143,7 +143,8 @@ constexpr Subcommand kSubcommands[] = {
 
 constexpr std::string_view kExitCodes =
     "Exit codes: 0 done, 2 usage error, 3 port access refused, "
-    "4 bus held by another program, 5 regulator silent, 6 cannot serve"
+    "4 bus held by another program, 5 regulator silent, 6 cannot serve, "
+    "7 no hardware monitor answers"
 #ifdef _WIN32
     ", 8 administrator rights needed, 9 service already installed or not installed, "
     "10 service control failed"

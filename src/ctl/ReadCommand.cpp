@@ -10,6 +10,9 @@ namespace {
 constexpr const char* kBusHeldText =
     "the hardware monitor's bus is held by another program; try again, or close the other "
     "monitoring program";
+constexpr const char* kChipMissingText =
+    "no hardware monitor answers at ports 0x295/0x296 (every register reads 0xFF): the board is "
+    "not of the supported family, or its monitor is off; nothing was read";
 
 } // namespace
 
@@ -22,6 +25,10 @@ int RunRead(CtlContext& context) {
         return kExitBusHeld;
     }
     const Readings& readings = *context.session->Latest();
+    if (readings.chipMissing) {
+        context.Tell(kChipMissingText);
+        return kExitChipMissing;
+    }
     std::string text;
     switch (context.options.format) {
     case CtlOptions::Format::Table:

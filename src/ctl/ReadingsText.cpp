@@ -30,7 +30,8 @@ const FanReading* FanOf(const Readings& readings, Sensor sensor) {
 // The value with its unit, as the dialog shows it: voltages with two decimals.
 std::string ValueText(const Readings& readings, Sensor sensor) {
     const SensorInfo& info = g_sensors[SensorIndex(sensor)];
-    if (const FanReading* fan = FanOf(readings, sensor)) {
+    const FanReading* fan = FanOf(readings, sensor);
+    if (fan != nullptr && !readings.chipMissing) {
         if (fan->state == FanReading::State::Stopped) {
             return "stopped";
         }

@@ -160,6 +160,16 @@ std::string PrometheusText(const MetricsSnapshot& snapshot) {
     Append(out, AlarmSamples(snapshot.alarms));
     Append(out, AlarmLimitSamples(snapshot.alarms));
 
+    Family chipMissing{"sorvane_chip_missing",
+                       "gauge",
+                       "1 when no hardware monitor answered at the last tick (every register read "
+                       "0xFF); its readings are not published then.",
+                       {}};
+    if (snapshot.latest) {
+        AddSample(chipMissing, {}, snapshot.latest->chipMissing ? 1 : 0);
+    }
+    Append(out, chipMissing);
+
     Family ticks{"sorvane_ticks_total",
                  "counter",
                  "Refresh ticks, those that read the board and those skipped.",

@@ -38,6 +38,9 @@ std::optional<double> FanValue(const FanReading& fan) {
 } // namespace
 
 std::optional<double> ValueOf(const Readings& readings, Sensor sensor) {
+    if (readings.chipMissing) {
+        return std::nullopt;
+    }
     switch (sensor) {
     case Sensor::CpuTemp:
         return readings.cpuTemp;

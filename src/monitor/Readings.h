@@ -29,6 +29,9 @@ struct Readings {
     std::optional<double> chipsetVolts; // nominal; unknown until the regulator's step is known
     FanReading cpuFan;
     FanReading systemFan;
+    // Every register of the tick read 0xFF, as an empty bus answers: no hardware monitor there
+    // (or a board of another family). Nothing of the tick is a reading then.
+    bool chipMissing = false;
 
     bool operator==(const Readings&) const = default;
 };
@@ -63,6 +66,6 @@ constexpr int SensorIndex(Sensor sensor) {
     return static_cast<int>(sensor);
 }
 
-// The number a sensor stands at: a stopped fan is 0 RPM; a fan with no valid reading and an
-// unknown chipset value have none.
+// The number a sensor stands at: a stopped fan is 0 RPM; a fan with no valid reading, an unknown
+// chipset value and every sensor of a tick whose chip was missing have none.
 std::optional<double> ValueOf(const Readings& readings, Sensor sensor);

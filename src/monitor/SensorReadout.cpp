@@ -14,6 +14,8 @@ namespace {
 using namespace hwm;
 
 constexpr int kFanCountStopped = 224;
+// What a read returns where no device drives the bus.
+constexpr int kEmptyBusByte = 0xFF;
 
 constexpr double VoltsOf(int reading) {
     return (reading * kVoltageStepMillivolts) / 1000.0;
@@ -39,19 +41,27 @@ std::string FanText(const FanReading& fan) {
 
 } // namespace
 
+int SensorReadout::Read(int reg) {
+    const int value = m_monitor.ReadRegister(reg);
+    m_onlyOnes = m_onlyOnes && value == kEmptyBusByte;
+    return value;
+}
+
 void SensorReadout::RefreshReadings() {
-    const int saved = m_monitor.ReadRegister(HwMonitor::kBankSelectRegister);
+    m_onlyOnes = true;
+    const int saved = Read(HwMonitor::kBankSelectRegister);
     ReadTemperatures();
     ReadVoltages();
     ReadFans();
     m_monitor.WriteRegister(HwMonitor::kBankSelectRegister, saved);
+    m_readings.chipMissing = m_onlyOnes;
 }
 
 void SensorReadout::ReadTemperatures() {
     m_monitor.SelectBank(1);
-    m_readings.cpuTemp = m_monitor.ReadRegister(kCpuTemperature);
+    m_readings.cpuTemp = Read(kCpuTemperature);
     m_monitor.SelectBank(0);
-    m_readings.systemTemp = m_monitor.ReadRegister(kSystemTemperature);
+    m_readings.systemTemp = Read(kSystemTemperature);
     m_panel.m_nCpuTemp = m_readings.cpuTemp;
     m_panel.m_nSysTemp = m_readings.systemTemp;
     m_push();
@@ -59,12 +69,11 @@ void SensorReadout::ReadTemperatures() {
 
 void SensorReadout::ReadVoltages() {
     m_monitor.SelectBank(0);
-    m_readings.memoryVolts =
-        VoltsOf(m_monitor.ReadRegister(kMemoryVoltage)) - kMemoryInputOffsetMillivolts / 1000.0;
+    m_readings.memoryVolts = VoltsOf(Read(kMemoryVoltage)) - kMemoryInputOffsetMillivolts / 1000.0;
     m_monitor.SelectBank(0);
-    m_readings.cpuVolts = VoltsOf(m_monitor.ReadRegister(kCpuVoltage));
+    m_readings.cpuVolts = VoltsOf(Read(kCpuVoltage));
     // The divided +12 V reading is scaled back up in single precision.
-    const float v = static_cast<float>(VoltsOf(m_monitor.ReadRegister(k12Voltage)));
+    const float v = static_cast<float>(VoltsOf(Read(k12Voltage)));
     m_readings.v12Volts = ((k12VoltDividerUpper + k12VoltDividerLower) * v) / k12VoltDividerLower;
     m_readings.chipsetVolts = m_chipsetVolt;
     m_panel.m_strMemVolt = Format2(m_readings.memoryVolts);
@@ -76,10 +85,10 @@ void SensorReadout::ReadVoltages() {
 }
 
 FanReading SensorReadout::ReadFanSpeed(const hwm::FanDivisorField& fan) {
-    const int divisors = m_monitor.ReadRegister(kFanDivisors);
-    const int shifts = m_monitor.ReadRegister(kFanDivisorShifts);
+    const int divisors = Read(kFanDivisors);
+    const int shifts = Read(kFanDivisorShifts);
     const int divisor = g_nFanDivisors[FanDivisorCode(fan, divisors, shifts)];
-    const int count = m_monitor.ReadRegister(fan.countRegister);
+    const int count = Read(fan.countRegister);
     if (count >= kFanCountStopped) {
         return {FanReading::State::Stopped, 0};
     }

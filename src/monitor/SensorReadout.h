@@ -35,10 +35,13 @@ public:
 
 private:
     FanReading ReadFanSpeed(const hwm::FanDivisorField& fan);
+    // Reads a chip register, noting whether it answered anything but all ones.
+    int Read(int reg);
 
     HwMonitor& m_monitor;
     SensorPanel& m_panel;
     const std::optional<float>& m_chipsetVolt;
     Push m_push;
     Readings m_readings;
+    bool m_onlyOnes = true; // every register of this refresh read 0xFF so far
 };

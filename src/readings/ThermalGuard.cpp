@@ -16,7 +16,8 @@ bool ThermalGuard::Observe(const Readings& readings, bool cpuRaised) {
     if (!m_enabled) {
         return false;
     }
-    if (readings.cpuTemp < m_critical) {
+    const std::optional<double> cpuTemp = ValueOf(readings, Sensor::CpuTemp);
+    if (!cpuTemp || *cpuTemp < m_critical) {
         m_acted = false;
         m_holdingSince.reset();
         return false;

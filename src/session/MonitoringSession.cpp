@@ -68,7 +68,7 @@ void MonitoringSession::Feed(const Readings& readings) {
     ++m_counts.read;
     m_counts.lastRead = readings.time;
     if (!m_cpuDefaultVolts && !m_lastSetting) {
-        m_cpuDefaultVolts = readings.cpuVolts;
+        m_cpuDefaultVolts = ValueOf(readings, Sensor::CpuVolts);
     }
     m_statistics.Add(readings);
     m_history.Add(readings);

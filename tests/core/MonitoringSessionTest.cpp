@@ -135,6 +135,39 @@ TEST(MonitoringSession, ThermalGuardLeavesTheDefaultVoltageAlone) {
     EXPECT_TRUE(rig.guardEvents.empty());
 }
 
+// Without a chip every register reads 0xFF (255 °C, fans "stopped"): nothing of it is a
+// reading, so no alarm is raised, the statistics stay empty and the log's rows have their time
+// and empty cells.
+TEST(MonitoringSession, TicksWithoutAChipRaiseNothingAndLogEmptyCells) {
+    const auto folder = std::filesystem::temp_directory_path() / "sorvane-session-no-chip";
+    std::filesystem::remove_all(folder);
+    Settings settings;
+    settings.log = {true, folder.string(), 1};
+    SessionRig rig(0xFF, settings);
+    std::vector<AlarmEvent> alarms;
+    rig.session.SetListeners({.alarm = [&](const AlarmEvent& e) { alarms.push_back(e); },
+                              .guard = {},
+                              .logFailed = {},
+                              .ticked = {}});
+    rig.TickFor(10 * kTick);
+
+    EXPECT_TRUE(rig.session.Latest()->chipMissing);
+    EXPECT_EQ(alarms.size(), 0u);
+    EXPECT_EQ(rig.session.AlarmState().Active().size(), 0u);
+    EXPECT_EQ(rig.session.Stats().Of(Sensor::CpuTemp).max, std::nullopt);
+    std::vector<std::string> rows;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream log(entry.path());
+        for (std::string line; std::getline(log, line);) {
+            rows.push_back(line);
+        }
+    }
+    ASSERT_EQ(rows.size(), 2u + 5u) << "two header rows and a row a second from 0 s to 4 s";
+    const std::string& row = rows.back();
+    EXPECT_EQ(row.substr(row.find(',')), ",,,,,,,,\r");
+    std::filesystem::remove_all(folder);
+}
+
 TEST(MonitoringSession, AFailedLogIsToldOnceAndReadingsGoOn) {
     const auto file = std::filesystem::temp_directory_path() / "sorvane-session-log-is-a-file";
     std::ofstream(file) << "x";

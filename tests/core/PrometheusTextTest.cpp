@@ -185,6 +185,23 @@ TEST(PrometheusTextTest, SensorSamplesFollowWhatTheTickKnows) {
     }
 }
 
+// A tick without a chip publishes no readings, only the gauge saying so; a sound one has it 0.
+TEST(PrometheusTextTest, ATickWithoutAChipPublishesTheGaugeAndNoReadings) {
+    MetricsSnapshot snapshot = SampleSnapshot();
+    Exposition exposition = ReadExposition(PrometheusText(snapshot));
+    EXPECT_EQ(exposition.Value("sorvane_chip_missing"), 0);
+    EXPECT_EQ(exposition.families.at("sorvane_chip_missing").type, "gauge");
+
+    snapshot.latest->chipMissing = true;
+    exposition = ReadExposition(PrometheusText(snapshot));
+    EXPECT_EQ(exposition.errors, std::vector<std::string>{});
+    EXPECT_EQ(exposition.Value("sorvane_chip_missing"), 1);
+    for (const char* family :
+         {"sorvane_hwmon_temp_celsius", "sorvane_hwmon_in_volts", "sorvane_hwmon_fan_rpm"}) {
+        EXPECT_FALSE(exposition.families.contains(family)) << family;
+    }
+}
+
 TEST(PrometheusTextTest, BeforeTheFirstReadTheCountsTheFirstTickAndTheBuildAreExposed) {
     MetricsSnapshot snapshot;
     snapshot.ticksBusBusy = 2;

@@ -61,6 +61,41 @@ TEST_F(ReadoutFixture, TickMakesTheFixedPortTraceAndRestoresTheBank) {
     EXPECT_EQ(io.trace.size(), 36u);
 }
 
+// A chip that does not answer reads 0xFF in every register, as an empty bus does: the tick
+// makes the same port trace, the panel shows what the bytes say, and the readings are unknown.
+// One register answering anything else is a chip.
+TEST_F(ReadoutFixture, EveryRegisterReadingAllOnesMeansNoChip) {
+    const TickBytes allOnes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const struct {
+        const char* what;
+        TickBytes bytes;
+        bool missing;
+    } cases[] = {
+        {"every register 0xFF", allOnes, true},
+        {"bank register answers",
+         {0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+         false},
+        {"CPU fan count answers",
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE},
+         false},
+        {"a sound tick", TickBytes{}, false},
+        {"every register 0xFF again", allOnes, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        io.trace.clear();
+        Script(c.bytes);
+        readout.RefreshReadings();
+        EXPECT_EQ(io.trace.size(), 36u);
+        EXPECT_EQ(readout.Snapshot().chipMissing, c.missing);
+        EXPECT_EQ(ValueOf(readout.Snapshot(), Sensor::CpuTemp).has_value(), !c.missing);
+    }
+    EXPECT_EQ(panel.m_nCpuTemp, 255) << "the dialog shows what it read";
+    for (const SensorInfo& info : g_sensors) {
+        EXPECT_EQ(ValueOf(readout.Snapshot(), info.sensor), std::nullopt) << info.name;
+    }
+}
+
 TEST_F(ReadoutFixture, EachGroupPushesThePanelOnce) {
     SensorPanel before;
     Script({});

@@ -7,6 +7,9 @@
 
 namespace {
 
+// A tick on which no chip answered: every register read 0xFF, 255 °C.
+constexpr int kNoChip = -1;
+
 struct GuardTick {
     TimeMs time;
     int cpuTemp;
@@ -87,6 +90,16 @@ const GuardCase kCases[] = {
       {5000, 88, true, false},
       {7999, 88, true, false},
       {8000, 88, true, true}}},
+    {"NotFromTicksWithoutAChip",
+     Enabled(),
+     {{0, kNoChip, true, false}, {3000, kNoChip, true, false}, {10000, kNoChip, true, false}}},
+    {"ATickWithoutAChipRestartsTheHold",
+     Enabled(),
+     {{0, 88, true, false},
+      {1000, kNoChip, true, false},
+      {2000, 88, true, false},
+      {4999, 88, true, false},
+      {5000, 88, true, true}}},
     {"OwnLimitAndHold",
      Custom(90, 1.5),
      {{0, 89, true, false},
@@ -102,7 +115,8 @@ TEST(ThermalGuard, AsksOncePerExcursionAfterTheHoldTime) {
         for (const auto& tick : c.ticks) {
             Readings readings;
             readings.time = tick.time;
-            readings.cpuTemp = tick.cpuTemp;
+            readings.chipMissing = tick.cpuTemp == kNoChip;
+            readings.cpuTemp = readings.chipMissing ? 0xFF : tick.cpuTemp;
             EXPECT_EQ(guard.Observe(readings, tick.raised), tick.acts)
                 << c.name << " at " << tick.time << " ms";
         }

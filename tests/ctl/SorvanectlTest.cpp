@@ -113,15 +113,18 @@ TEST(Sorvanectl, ReadJsonHasTheSensorsLayout) {
     }
 }
 
-// A board whose chip reads 0xFF everywhere: fans stopped (count 255), reported with alarms.
-TEST(Sorvanectl, ReadJsonReportsStoppedFansWithTheirAlarm) {
-    const CtlRun run = Ctl({"read", "--json", "--simulate"}, "chip-absent");
-    ASSERT_EQ(run.exit, 0) << run.err;
-    const auto chip = nlohmann::json::parse(run.out).at("sorvane-isa-0295");
-    EXPECT_EQ(chip.at("CPU Fan").at("fan1_input"), 0.0);
-    EXPECT_EQ(chip.at("CPU Fan").at("fan1_alarm"), 1.0);
-    EXPECT_EQ(chip.at("SYS Fan").at("fan2_alarm"), 1.0);
-    EXPECT_EQ(chip.at("CPU Temp").at("temp1_input"), 255.0);
+// A board whose chip reads 0xFF everywhere has no readings: read says so in one line, with its
+// own exit code, in every format.
+TEST(Sorvanectl, ReadWithoutAChipSaysSoWithItsExitCode) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"read", "--simulate"},
+          {"read", "--simulate", "--json"},
+          {"read", "--simulate", "--csv"}}) {
+        const CtlRun run = Ctl(arguments, "chip-absent");
+        EXPECT_EQ(run.exit, 7) << arguments.back();
+        EXPECT_EQ(run.out, "") << arguments.back();
+        EXPECT_NE(run.err.find("no hardware monitor answers"), std::string::npos) << run.err;
+    }
 }
 
 TEST(Sorvanectl, ReadCsvPrintsTheLogsHeadersAndOneRow) {

@@ -24,6 +24,7 @@ const std::vector<FamilyCase> kFamilies = {
     {"sorvane_hwmon_fan_rpm", "gauge"},
     {"sorvane_alarm", "gauge"},
     {"sorvane_alarm_limit", "gauge"},
+    {"sorvane_chip_missing", "gauge"},
     {"sorvane_ticks_total", "counter"},
     {"sorvane_ticks_skipped_total", "counter"},
     {"sorvane_last_tick_timestamp_seconds", "gauge"},
@@ -95,6 +96,7 @@ TEST(PrometheusTextTest, SamplesCarryTheSnapshotWithPointDecimalsWhateverTheLoca
         {"sorvane_alarm_limit", {{"sensor", "12v"}, {"kind", "low"}}, 11.4},
         {"sorvane_alarm_limit", {{"sensor", "cpu"}, {"kind", "stopped"}}, 600},
         {"sorvane_alarm_limit", {{"sensor", "system"}, {"kind", "stopped"}}, 600},
+        {"sorvane_chip_missing", {}, 0},
         {"sorvane_ticks_total", {}, 13},
         {"sorvane_ticks_skipped_total", {{"reason", "bus_busy"}}, 3},
         {"sorvane_last_tick_timestamp_seconds", {}, 1797240665.25},
@@ -185,15 +187,11 @@ TEST(PrometheusTextTest, SensorSamplesFollowWhatTheTickKnows) {
     }
 }
 
-// A tick without a chip publishes no readings, only the gauge saying so; a sound one has it 0.
+// A tick without a chip publishes no readings, only the gauge saying so.
 TEST(PrometheusTextTest, ATickWithoutAChipPublishesTheGaugeAndNoReadings) {
     MetricsSnapshot snapshot = SampleSnapshot();
-    Exposition exposition = ReadExposition(PrometheusText(snapshot));
-    EXPECT_EQ(exposition.Value("sorvane_chip_missing"), 0);
-    EXPECT_EQ(exposition.families.at("sorvane_chip_missing").type, "gauge");
-
     snapshot.latest->chipMissing = true;
-    exposition = ReadExposition(PrometheusText(snapshot));
+    const Exposition exposition = ReadExposition(PrometheusText(snapshot));
     EXPECT_EQ(exposition.errors, std::vector<std::string>{});
     EXPECT_EQ(exposition.Value("sorvane_chip_missing"), 1);
     for (const char* family :

@@ -107,7 +107,7 @@ TEST(PrometheusEngineTest, PrometheusScrapesServeAndAnswersForBothTemperatures) 
     EXPECT_EQ(names, (std::vector<std::string>{"SorvaneTemperatureHigh", "Sorvane12VOutOfRange",
                                                "SorvaneFanStopped", "SorvaneVoltageDeviation",
                                                "SorvaneReadingsStale", "SorvaneBusHeld",
-                                               "SorvaneTargetDown"}));
+                                               "SorvaneTargetDown", "SorvaneChipMissing"}));
 }
 
 } // namespace

@@ -24,6 +24,10 @@ public:
 // chip-absent, or bus-held (another program holds both buses).
 constexpr const char* kSimulatedFaultVariable = "SORVANE_SIMULATE_FAULT";
 
+// What is wrong with the fault the environment asks for, naming the known ones; empty when the
+// variable is unset, empty or names a known fault.
+std::string SimulatedFaultProblem();
+
 // Real-time simulation for commands that run on; virtual time for one-shot commands, whose
 // SMBus waits then cost nothing.
 std::unique_ptr<CtlBoard> OpenSimulatedBoard(SimulatedBoard::Clock clock);

@@ -3,6 +3,7 @@
 #include "ctl/EventText.h"
 #include "ctl/ExitCode.h"
 #include "export/LocalTimestamp.h"
+#include "platform/Folders.h"
 
 std::string TimeText(TimeMs time) {
     const auto local = ToLocalTimestamp(time);
@@ -14,8 +15,26 @@ void CtlContext::Tell(const std::string& text) const {
     std::fflush(err);
 }
 
+Settings WithLogOption(const CtlOptions& options, Settings settings) {
+    if (options.logDirectory) {
+        settings.log.enabled = true;
+        settings.log.directory = *options.logDirectory;
+    }
+    return settings;
+}
+
 std::optional<int> CtlContext::Start(SimulatedBoard::Clock clock) {
+    if (settings.log.enabled && !settings.log.directory.empty()) {
+        if (const std::error_code error = CreateFolders(settings.log.directory)) {
+            Tell("cannot write the CSV log in " + settings.log.directory + ": " + error.message());
+            return kExitCannotServe;
+        }
+    }
     if (options.simulate) {
+        if (const std::string problem = SimulatedFaultProblem(); !problem.empty()) {
+            Tell(problem);
+            return kExitUsage;
+        }
         Tell("running on the simulated board");
         board = OpenSimulatedBoard(clock);
     } else {

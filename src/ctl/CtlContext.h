@@ -21,11 +21,16 @@ struct CtlContext {
 
     // Prints one line on stderr: "sorvanectl: <text>".
     void Tell(const std::string& text) const;
-    // Opens the board and starts the session on it; an exit code when that cannot be done.
+    // Makes the CSV log's folder when the log is on, opens the board and starts the session on
+    // it; an exit code when that cannot be done.
     std::optional<int> Start(SimulatedBoard::Clock clock);
     // Tells the session's alarm, thermal-guard and log events on stderr, one line each.
     void TellEvents();
 };
+
+// `settings` with --log DIR's CSV log in DIR; without the option the settings file's log section
+// applies.
+Settings WithLogOption(const CtlOptions& options, Settings settings);
 
 // A tick's local time as the terminal shows it.
 std::string TimeText(TimeMs time);

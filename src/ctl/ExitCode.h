@@ -8,7 +8,7 @@ enum ExitCode : int {
         3,            // driver missing or refusing, not root, a kernel driver owns the ports
     kExitBusHeld = 4, // another program holds the bus
     kExitRegulatorSilent = 5,    // the regulator did not answer; the setting is not complete
-    kExitCannotServe = 6,        // serve: the listen address or the textfile directory is unusable
+    kExitCannotServe = 6,        // the listen address, the textfile or the log folder is unusable
     kExitChipMissing = 7,        // read: no hardware monitor answered, so there are no readings
     kExitNeedsAdministrator = 8, // service: the action needs administrator rights
     kExitServiceState = 9,       // service: already installed, or not installed

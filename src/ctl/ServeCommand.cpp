@@ -17,9 +17,30 @@ using TickResult = MonitoringSession::TickResult;
 
 constexpr const char* kDefaultListen = "127.0.0.1:9310";
 
+constexpr int kLargestPort = 65535;
+
+// Why `listen` is not an address to listen on: a port out of range is named.
+std::string ListenProblem(const std::string& listen) {
+    const auto colon = listen.rfind(':');
+    const std::string port = colon == std::string::npos ? "" : listen.substr(colon + 1);
+    const bool digits = !port.empty() && port.find_first_not_of("0123456789") == std::string::npos;
+    if (digits && (port.size() > 5 || std::stoi(port) > kLargestPort)) {
+        return "port " + port + " is outside 0..65535";
+    }
+    return "expected host:port";
+}
+
+// The export as the options give it, else as the settings file does, else on the default address.
+ExportSettings ExportOf(const CtlContext& context) {
+    const CtlOptions& options = context.options;
+    const ExportSettings& file = context.settings.exporting;
+    return {options.listen.value_or(file.listen.empty() ? kDefaultListen : file.listen),
+            options.textfileDirectory.value_or(file.textfile)};
+}
+
 // Says where the export goes: the address actually bound (its port may have been chosen by the
 // system), whether the network can reach it, and the textfile.
-void TellServing(const CtlContext& context, ListenAddress address,
+void TellServing(const CtlContext& context, ListenAddress address, const ExportSettings& exporting,
                  const ExportPublisher& publisher) {
     address.port = publisher.Port();
     context.Tell("serving on http://" + FormatListenAddress(address) + "/ (/metrics, /data.json)");
@@ -27,9 +48,8 @@ void TellServing(const CtlContext& context, ListenAddress address,
         context.Tell("the readings are open to the network: anyone who reaches this port reads "
                      "them, without a password");
     }
-    const std::optional<std::string>& textfile = context.options.textfileDirectory;
-    if (textfile) {
-        const std::string file = JoinPath(*textfile, ExportPublisher::kTextfileName);
+    if (!exporting.textfile.empty()) {
+        const std::string file = JoinPath(exporting.textfile, ExportPublisher::kTextfileName);
         context.Tell("writing " + file + " every " +
                      std::to_string(ExportPublisher::kTextfileIntervalMs / 1000) + " s");
     }
@@ -37,9 +57,7 @@ void TellServing(const CtlContext& context, ListenAddress address,
 
 // The settings serve runs with: the file's, with what its command line says in their place.
 Settings ServeSettings(const CtlOptions& options, Settings settings) {
-    settings.log.enabled = options.logDirectory.has_value();
-    settings.log.directory = options.logDirectory.value_or("");
-    return settings;
+    return WithLogOption(options, std::move(settings));
 }
 
 // Reads the settings file again (SIGHUP). A file with any error leaves the settings in force as
@@ -66,11 +84,11 @@ void ReloadSettings(CtlContext& context) {
 // stops accepting, and the textfile and the log are brought up to the last tick.
 int RunServe(CtlContext& context) {
     const CtlOptions& options = context.options;
-    const ExportSettings exporting{options.listen.value_or(kDefaultListen),
-                                   options.textfileDirectory.value_or("")};
+    const ExportSettings exporting = ExportOf(context);
     const std::optional<ListenAddress> address = ParseListenAddress(exporting.listen);
     if (!address) {
-        context.Tell("--listen " + exporting.listen + ": expected host:port");
+        context.Tell((options.listen ? "--listen " : "export.listen ") + exporting.listen + ": " +
+                     ListenProblem(exporting.listen));
         return kExitUsage;
     }
     // Before anything is told: a stop asked for from the first line on ends serve cleanly.
@@ -87,7 +105,7 @@ int RunServe(CtlContext& context) {
         context.Tell("cannot serve: " + error);
         return kExitCannotServe;
     }
-    TellServing(context, *address, publisher);
+    TellServing(context, *address, exporting, publisher);
 
     bool busyTold = false;
     std::string textfileError;

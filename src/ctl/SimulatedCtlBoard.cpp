@@ -28,19 +28,25 @@ constexpr NamedFault kFaults[] = {
     {"stale-data", BoardFault::StaleData},
     {"chip-absent", BoardFault::ChipAbsent},
 };
+// Not a fault of the board: another program holds both buses.
+constexpr std::string_view kBusHeld = "bus-held";
+
+std::string_view RequestedFault() {
+    const char* fault = std::getenv(kSimulatedFaultVariable);
+    return fault != nullptr ? fault : "";
+}
 
 class SimulatedCtlBoard : public CtlBoard {
 public:
     explicit SimulatedCtlBoard(SimulatedBoard::Clock clock)
         : m_board(static_cast<std::uint32_t>(WallClockNow()), clock) {
-        const char* fault = std::getenv(kSimulatedFaultVariable);
-        const std::string_view name = fault != nullptr ? fault : "";
+        const std::string_view name = RequestedFault();
         for (const NamedFault& named : kFaults) {
             if (named.name == name) {
                 m_board.InjectFault(named.fault);
             }
         }
-        if (name == "bus-held") {
+        if (name == kBusHeld) {
             m_arbiter = &m_held;
         }
     }
@@ -60,6 +66,22 @@ private:
 };
 
 } // namespace
+
+std::string SimulatedFaultProblem() {
+    const std::string_view name = RequestedFault();
+    std::string known;
+    for (const NamedFault& named : kFaults) {
+        if (named.name == name) {
+            return {};
+        }
+        known += std::string(named.name) + ", ";
+    }
+    if (name.empty() || name == kBusHeld) {
+        return {};
+    }
+    return std::string(kSimulatedFaultVariable) + "=" + std::string(name) +
+           " is not a fault of the simulated board; give one of " + known + std::string(kBusHeld);
+}
 
 std::unique_ptr<CtlBoard> OpenSimulatedBoard(SimulatedBoard::Clock clock) {
     return std::make_unique<SimulatedCtlBoard>(clock);

@@ -3,19 +3,42 @@
 #include "ctl/CtlContext.h"
 #include "ctl/ExitCode.h"
 #include "ctl/ProgramVersion.h"
+#include "platform/CFile.h"
 #include "settings/SettingsFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
 
 namespace {
 
-// The settings of --config FILE, else of the shared file; what is wrong in them is told and left
-// at its default.
-Settings LoadCtlSettings(const CtlContext& context) {
-    const auto& file = context.options.configFile;
-    SettingsFile settings(file ? *file : DefaultSettingsPath());
-    for (const SettingsError& error : settings.Load()) {
+// The settings of --config FILE, else of the shared file: what is wrong in them is told and left
+// at its default, keys this version does not know are named. Nothing when --config names a file
+// that does not exist (only the shared file may be missing).
+std::optional<Settings> LoadCtlSettings(const CtlContext& context) {
+    const auto& given = context.options.configFile;
+    if (given) {
+        errno = 0;
+        if (!OpenCFile(*given, "rb") && errno == ENOENT) {
+            context.Tell("--config " + *given + ": no such file");
+            return std::nullopt;
+        }
+    }
+    SettingsFile file(given ? *given : DefaultSettingsPath());
+    const std::vector<SettingsError> errors = file.Load();
+    for (const SettingsError& error : errors) {
         context.Tell(error.Message());
     }
-    return settings.Values();
+    for (const SettingsError& warning : file.Warnings()) {
+        context.Tell("warning: " + warning.Message());
+    }
+    const bool unused = std::ranges::any_of(errors, [](const SettingsError& error) {
+        return error.key.empty() && error.kind != SettingsErrorKind::NotSaved;
+    });
+    if (unused) {
+        context.Tell(file.Path() + ": not used; the defaults are in force");
+    }
+    return file.Values();
 }
 
 int RunCommand(CtlContext& context) {
@@ -54,8 +77,13 @@ int RunSorvanectl(const std::vector<std::string>& arguments, std::FILE* out, std
     }
     CtlContext context{parsed.options, out, err, Settings{}, nullptr, nullptr};
     const auto command = parsed.options.command;
-    if (command == CtlOptions::Command::Watch || command == CtlOptions::Command::Serve) {
-        context.settings = LoadCtlSettings(context);
+    if (command == CtlOptions::Command::Watch || command == CtlOptions::Command::Serve ||
+        parsed.options.configFile) {
+        const std::optional<Settings> settings = LoadCtlSettings(context);
+        if (!settings) {
+            return kExitUsage;
+        }
+        context.settings = *settings;
     }
     return RunCommand(context);
 }

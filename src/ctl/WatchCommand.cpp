@@ -17,8 +17,7 @@ using TickResult = MonitoringSession::TickResult;
 int RunWatch(CtlContext& context) {
     InstallStopHandler();
     const CtlOptions& options = context.options;
-    context.settings.log.enabled = options.logDirectory.has_value();
-    context.settings.log.directory = options.logDirectory.value_or("");
+    context.settings = WithLogOption(context.options, context.settings);
     if (const auto exit = context.Start(SimulatedBoard::Clock::Real)) {
         return *exit;
     }

@@ -11,6 +11,7 @@ enum class SettingsErrorKind {
     WrongType,       // a known key holds a value of the wrong kind
     ImpossibleValue, // a value of the right kind breaks a rule
     NotSaved,        // writing the file failed
+    UnknownKey,      // a warning: a key this version does not know, kept as it is
 };
 
 // One thing wrong with the settings or their file. Texts are UTF-8.

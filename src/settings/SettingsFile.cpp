@@ -8,6 +8,7 @@
 #include "settings/JsonKeyPositions.h"
 #include "settings/SettingsFields.h"
 #include "settings/SettingsValidation.h"
+#include "settings/UnknownSettingsKeys.h"
 
 #include <nlohmann/json.hpp>
 
@@ -186,6 +187,7 @@ std::vector<SettingsError> SettingsFile::Load() {
     m_settings = Settings{};
     *m_document = Json::object();
     m_badText.reset();
+    m_warnings.clear();
 
     std::string text;
     const FileState state = ReadText(m_path, text);
@@ -217,6 +219,7 @@ std::vector<SettingsError> SettingsFile::Interpret(const std::string& text) {
                               PositionAt(text, text.find_first_not_of(kJsonWhitespace)),
                               "the file must hold a JSON object"}};
     }
+    m_warnings = UnknownSettingsKeys(m_path, positions);
     ValueReader reader(m_path, positions);
     reader.Read(document, m_settings);
     std::vector<SettingsError> errors = std::move(reader).Errors();

@@ -43,6 +43,10 @@ public:
     // was.
     std::vector<SettingsError> Save(const Settings& settings);
 
+    // The last load's warnings: the keys it did not know (see UnknownSettingsKeys), kept in the
+    // document and through a save.
+    const std::vector<SettingsError>& Warnings() const { return m_warnings; }
+
     // A front-end's own section, to read and change before a save; created empty if the file has
     // none (or holds something other than an object there). The shared sections cannot be had
     // this way: asking for one throws std::invalid_argument.
@@ -57,4 +61,5 @@ private:
     Settings m_settings;
     std::unique_ptr<nlohmann::ordered_json> m_document;
     std::optional<std::string> m_badText; // what the last load found bad, until a save
+    std::vector<SettingsError> m_warnings;
 };

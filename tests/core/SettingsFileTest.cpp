@@ -244,6 +244,59 @@ TEST_F(SettingsFileTest, ABadFileGivesDefaultsForWhatIsWrongAndSaysWhereAndStays
     }
 }
 
+// Keys this version does not know are kept and named, each where it stands, with the known key
+// spelled closest when one is near; what is known still applies and the file is not bad for it.
+// A front-end's own section is no warning; inside a mistyped section only the section is named.
+TEST_F(SettingsFileTest, UnknownKeysAreNamedWithTheKeyMeantAndKept) {
+    const std::string text = R"({
+  "alarms": {
+    "cpu_tmp": { "high": 60 },
+    "system_temp": { "hgih": 40, "clear": 45 },
+    "battery": { "low": 3 }
+  },
+  "gaurd": { "enabled": true },
+  "history_window": { "x": 10 },
+  "log": { "enabled": true, "folder": "x" }
+}
+)";
+    WriteText(path, text);
+    SettingsFile file(Utf8(path));
+    EXPECT_TRUE(file.Load().empty());
+    const struct {
+        const char* key;
+        TextPosition position;
+        const char* meant; // empty: nothing close
+    } expected[] = {
+        {"alarms.cpu_tmp", {3, 5}, "alarms.cpu_temp"},
+        {"alarms.system_temp.hgih", {4, 22}, "alarms.system_temp.high"},
+        {"alarms.battery", {5, 5}, ""},
+        {"gaurd", {7, 3}, "guard"},
+        {"log.folder", {9, 29}, ""},
+    };
+    const std::vector<SettingsError>& warnings = file.Warnings();
+    ASSERT_EQ(warnings.size(), std::size(expected));
+    for (std::size_t i = 0; i < warnings.size(); ++i) {
+        SCOPED_TRACE(expected[i].key);
+        EXPECT_EQ(warnings[i].kind, SettingsErrorKind::UnknownKey);
+        EXPECT_EQ(warnings[i].file, Utf8(path));
+        EXPECT_EQ(warnings[i].key, expected[i].key);
+        EXPECT_EQ(warnings[i].position, expected[i].position);
+        const std::string meant = std::string("did you mean ") + expected[i].meant + "?";
+        EXPECT_EQ(warnings[i].reason.find(meant) != std::string::npos, *expected[i].meant != 0)
+            << warnings[i].reason;
+    }
+    Settings applied;
+    applied.alarms.systemTemp.clear = 45;
+    applied.log.enabled = true;
+    EXPECT_EQ(file.Values(), applied);
+
+    ASSERT_TRUE(file.Save(file.Values()).empty());
+    const Json saved = Json::parse(ReadText(path));
+    EXPECT_EQ(saved["alarms"]["cpu_tmp"]["high"], 60);
+    EXPECT_EQ(saved["gaurd"]["enabled"], true);
+    EXPECT_FALSE(fs::exists(BadCopyOf(path)));
+}
+
 TEST_F(SettingsFileTest, AFolderWhereTheFileShouldBeCannotBeRead) {
     fs::create_directory(path);
     const std::vector<SettingsError> errors = SettingsFile(Utf8(path)).Load();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -238,6 +239,9 @@ TEST(Sorvanectl, ExitCodesSayWhatHappened) {
         {{"watch", "--interval=2h"}, "", 2, "100ms .. 1h"},
         {{"serve", "--interval", "fast"}, "", 2, "100ms .. 1h"},
         {{"watch", "--count", "1.5"}, "", 2, "--count"},
+        {{"read", "--simulate"}, "chip-gone", 2, "port-access-refused, no-device"},
+        {{"serve", "--listen", "127.0.0.1:99999"}, "", 2, "port 99999 is outside 0..65535"},
+        {{"serve", "--listen", "127.0.0.1"}, "", 2, "expected host:port"},
         {{"frobnicate"}, "", 2, "unknown subcommand"},
         {{}, "", 2, "subcommand is missing"},
         {{"read", "--json", "--csv"}, "", 2, "at most one"},
@@ -275,8 +279,11 @@ TEST(Sorvanectl, HelpAndVersionGoToStandardOutput) {
 TEST(Sorvanectl, WatchCountsTicksAndLogsThem) {
     const auto folder = std::filesystem::temp_directory_path() / "sorvanectl-watch-test";
     std::filesystem::remove_all(folder);
+    // Settings of their own: the defaults, whatever the user's file holds.
+    const std::string config = folder.string() + "-settings.json";
+    std::ofstream(config) << "{}";
     const CtlRun run = Ctl({"watch", "--simulate", "--count", "2", "--interval", "100ms", "--csv",
-                            "--log", folder.string(), "--config", (folder / "none.json").string()});
+                            "--log", folder.string(), "--config", config});
     ASSERT_EQ(run.exit, 0) << run.err;
     EXPECT_EQ(Lines(run.out).size(), 4u) << run.out;
     std::vector<std::filesystem::path> logs;
@@ -294,6 +301,121 @@ TEST(Sorvanectl, WatchCountsTicksAndLogsThem) {
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(Fields(lines[2]).size(), 9u);
     std::filesystem::remove_all(folder);
+    std::filesystem::remove(config);
+}
+
+// A folder of its own for a test, removed afterwards, with files written into it.
+struct CtlFolder {
+    CtlFolder() {
+        std::random_device random;
+        do {
+            path = std::filesystem::temp_directory_path() /
+                   ("sorvanectl-settings-" + std::to_string(random()));
+        } while (!std::filesystem::create_directory(path));
+    }
+    ~CtlFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    // Writes `text` into the folder's file `name`; its path.
+    std::string File(const std::string& name, const std::string& text) const {
+        std::ofstream(path / name, std::ios::binary) << text;
+        return (path / name).string();
+    }
+    std::string Sub(const std::string& name) const { return (path / name).string(); }
+
+    std::filesystem::path path;
+};
+
+// --config must name a file that exists; a file that is not JSON leaves the defaults in force
+// and says so; keys it does not know are named with the key meant.
+TEST(Sorvanectl, ConfigFileMistakesAreTold) {
+    const CtlFolder folder;
+    const std::string missing = folder.Sub("missing.json");
+    for (const char* command : {"read", "watch", "serve", "set"}) {
+        const CtlRun run = Ctl({command, "--simulate", "--config", missing});
+        EXPECT_EQ(run.exit, 2) << command;
+        EXPECT_EQ(run.err, "sorvanectl: --config " + missing + ": no such file\n") << command;
+    }
+    const std::string notJson = folder.File("bad.json", "{ \"alarms\": ");
+    CtlRun run =
+        Ctl({"watch", "--simulate", "--count", "1", "--interval", "100ms", "--config", notJson});
+    EXPECT_EQ(run.exit, 0) << run.err;
+    EXPECT_NE(run.err.find(notJson + ": not used; the defaults are in force"), std::string::npos)
+        << run.err;
+
+    const std::string typo = folder.File("typo.json", "{\n  \"alarms\": { \"cpu_tmp\": { "
+                                                      "\"high\": 60 } }\n}\n");
+    run = Ctl({"watch", "--simulate", "--count", "1", "--interval", "100ms", "--config", typo});
+    EXPECT_EQ(run.exit, 0) << run.err;
+    EXPECT_NE(run.err.find("sorvanectl: warning: " + typo +
+                           ":2:15: alarms.cpu_tmp: unknown key, kept but not used; did you mean "
+                           "alarms.cpu_temp?\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("defaults are in force"), std::string::npos) << run.err;
+}
+
+// Without --log, watch logs as the settings file's log section says; --log overrides it.
+TEST(Sorvanectl, WatchLogsWhereTheFileSaysUnlessTheFlagSaysOtherwise) {
+    const CtlFolder folder;
+    const nlohmann::json log = {
+        {"log", {{"enabled", true}, {"directory", folder.Sub("from-file")}}}};
+    const std::string config = folder.File("log.json", log.dump());
+    const auto logged = [](const std::string& where) {
+        return std::filesystem::is_directory(where) &&
+               !std::filesystem::is_empty(std::filesystem::path(where));
+    };
+    CtlRun run =
+        Ctl({"watch", "--simulate", "--count", "1", "--interval", "100ms", "--config", config});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    EXPECT_TRUE(logged(folder.Sub("from-file")));
+
+    run = Ctl({"watch", "--simulate", "--count", "1", "--interval", "100ms", "--config", config,
+               "--log", folder.Sub("from-flag")});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    EXPECT_TRUE(logged(folder.Sub("from-flag")));
+}
+
+// A log folder, textfile folder or listen address that cannot be used stops watch or serve at
+// the start with its exit code, whether it came from a flag or from the settings file (which
+// serve reads for export.listen, export.textfile and log.*).
+TEST(Sorvanectl, UnusableFoldersAndAddressesStopTheStart) {
+    const CtlFolder folder;
+    const std::string file = folder.File("plain-file", "x");
+    const std::string below = (std::filesystem::path(file) / "sub").string();
+    const auto config = [&](const nlohmann::json& settings) {
+        return folder.File("settings-" + std::to_string(settings.dump().size()) + ".json",
+                           settings.dump());
+    };
+    const nlohmann::json logInFile = {{"log", {{"enabled", true}, {"directory", file}}}};
+    // An address of the documentation network: no computer of this one's.
+    const nlohmann::json foreignListen = {{"export", {{"listen", "192.0.2.1:9310"}}}};
+    const nlohmann::json badTextfile = {
+        {"export", {{"listen", "127.0.0.1:0"}, {"textfile", below}}}};
+    const struct {
+        std::vector<std::string> arguments;
+        int exit;
+        std::string says;
+    } cases[] = {
+        {{"watch", "--log", file}, 6, "cannot write the CSV log in " + file},
+        {{"serve", "--listen", "127.0.0.1:0", "--log", file},
+         6,
+         "cannot write the CSV log in " + file},
+        {{"watch", "--config", config(logInFile)}, 6, "cannot write the CSV log in " + file},
+        {{"serve", "--listen", "127.0.0.1:0", "--config", config(logInFile)},
+         6,
+         "cannot write the CSV log in " + file},
+        {{"serve", "--config", config(foreignListen)}, 6, "192.0.2.1:9310"},
+        {{"serve", "--config", config(badTextfile)}, 6, below},
+    };
+    for (auto c : cases) {
+        c.arguments.push_back("--simulate");
+        const CtlRun run = Ctl(c.arguments);
+        EXPECT_EQ(run.exit, c.exit) << c.says << ": " << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
 }
 
 } // namespace

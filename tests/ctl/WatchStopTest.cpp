@@ -48,7 +48,9 @@ TEST(SorvanectlWatch, SigtermEndsCleanlyWithTheLogsLastRowWhole) {
     const auto folder = std::filesystem::temp_directory_path() / "sorvanectl-stop-test";
     std::filesystem::remove_all(folder);
     const std::string log = folder.string();
-    const std::string config = (folder / "none.json").string();
+    // Settings of their own: the defaults, whatever the user's file holds.
+    const std::string config = folder.string() + "-settings.json";
+    std::ofstream(config) << "{}";
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     const pid_t pid = fork();
@@ -77,6 +79,7 @@ TEST(SorvanectlWatch, SigtermEndsCleanlyWithTheLogsLastRowWhole) {
         EXPECT_EQ(std::count(last.begin(), last.end(), ','), 8) << last;
     }
     std::filesystem::remove_all(folder);
+    std::filesystem::remove(config);
 }
 
 } // namespace

@@ -384,7 +384,7 @@ TEST(ServeTest, AnAddressOrDirectoryThatCannotServeIsNamedWithItsExitCode) {
         {{"--listen", "127.0.0.1"}, 2, "sorvanectl: --listen 127.0.0.1: expected host:port"},
         {{"--listen", "127.0.0.1:70000"},
          2,
-         "sorvanectl: --listen 127.0.0.1:70000: expected host:port"},
+         "sorvanectl: --listen 127.0.0.1:70000: port 70000 is outside 0..65535"},
         {{"--listen", "127.0.0.1:0", "--textfile", (plainFile / "d").string()},
          6,
          "sorvanectl: cannot serve: " + (plainFile / "d").string() + ": Not a directory"},

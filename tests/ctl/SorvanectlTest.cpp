@@ -332,10 +332,16 @@ struct CtlFolder {
 TEST(Sorvanectl, ConfigFileMistakesAreTold) {
     const CtlFolder folder;
     const std::string missing = folder.Sub("missing.json");
-    for (const char* command : {"read", "watch", "serve", "set"}) {
-        const CtlRun run = Ctl({command, "--simulate", "--config", missing});
-        EXPECT_EQ(run.exit, 2) << command;
-        EXPECT_EQ(run.err, "sorvanectl: --config " + missing + ": no such file\n") << command;
+    // Each would stop soon on its own should the file be taken for missing defaults.
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"read"},
+                                                      {"watch", "--count", "1"},
+                                                      {"serve", "--listen", "x"},
+                                                      {"set", "cpu"}}) {
+        std::vector<std::string> line = arguments;
+        line.insert(line.end(), {"--simulate", "--config", missing});
+        const CtlRun run = Ctl(line);
+        EXPECT_EQ(run.exit, 2) << arguments[0];
+        EXPECT_EQ(run.err, "sorvanectl: --config " + missing + ": no such file\n") << arguments[0];
     }
     const std::string notJson = folder.File("bad.json", "{ \"alarms\": ");
     CtlRun run =
@@ -384,6 +390,8 @@ TEST(Sorvanectl, UnusableFoldersAndAddressesStopTheStart) {
     const CtlFolder folder;
     const std::string file = folder.File("plain-file", "x");
     const std::string below = (std::filesystem::path(file) / "sub").string();
+    // Serve stops at this textfile folder, should the case's own mistake go unseen.
+    const std::string stop = (std::filesystem::path(file) / "stop").string();
     const auto config = [&](const nlohmann::json& settings) {
         return folder.File("settings-" + std::to_string(settings.dump().size()) + ".json",
                            settings.dump());
@@ -398,12 +406,14 @@ TEST(Sorvanectl, UnusableFoldersAndAddressesStopTheStart) {
         int exit;
         std::string says;
     } cases[] = {
-        {{"watch", "--log", file}, 6, "cannot write the CSV log in " + file},
-        {{"serve", "--listen", "127.0.0.1:0", "--log", file},
+        {{"watch", "--count", "1", "--log", file}, 6, "cannot write the CSV log in " + file},
+        {{"serve", "--listen", "127.0.0.1:0", "--textfile", stop, "--log", file},
          6,
          "cannot write the CSV log in " + file},
-        {{"watch", "--config", config(logInFile)}, 6, "cannot write the CSV log in " + file},
-        {{"serve", "--listen", "127.0.0.1:0", "--config", config(logInFile)},
+        {{"watch", "--count", "1", "--config", config(logInFile)},
+         6,
+         "cannot write the CSV log in " + file},
+        {{"serve", "--listen", "127.0.0.1:0", "--textfile", stop, "--config", config(logInFile)},
          6,
          "cannot write the CSV log in " + file},
         {{"serve", "--config", config(foreignListen)}, 6, "192.0.2.1:9310"},

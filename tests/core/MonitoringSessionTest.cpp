@@ -157,7 +157,7 @@ TEST(MonitoringSession, TicksWithoutAChipRaiseNothingAndLogEmptyCells) {
     EXPECT_EQ(rig.session.Stats().Of(Sensor::CpuTemp).max, std::nullopt);
     std::vector<std::string> rows;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream log(entry.path());
+        std::ifstream log(entry.path(), std::ios::binary);
         for (std::string line; std::getline(log, line);) {
             rows.push_back(line);
         }

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include <filesystem>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -49,6 +53,11 @@ TEST(ServeHangup, ClosingItsTerminalStopsServeWithExitZero) {
     ASSERT_EQ(grantpt(terminal), 0);
     ASSERT_EQ(unlockpt(terminal), 0);
     const std::string side = ptsname(terminal);
+    // Settings of their own: the defaults, whatever the user's file holds.
+    const std::string config = (std::filesystem::temp_directory_path() /
+                                ("sorvanectl-hangup-" + std::to_string(getpid()) + ".json"))
+                                   .string();
+    std::ofstream(config) << "{}";
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -61,13 +70,13 @@ TEST(ServeHangup, ClosingItsTerminalStopsServeWithExitZero) {
             dup2(own, stream);
         }
         execl(SORVANECTL_PATH, "sorvanectl", "serve", "--simulate", "--listen", "127.0.0.1:0",
-              "--interval", "100ms", "--config", "/nonexistent/settings.json",
-              static_cast<char*>(nullptr));
+              "--interval", "100ms", "--config", config.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     ASSERT_TRUE(ReadUntil(terminal, "serving on http://"));
     close(terminal);
     EXPECT_EQ(WaitForExit(pid), 0);
+    std::filesystem::remove(config);
 }
 
 } // namespace

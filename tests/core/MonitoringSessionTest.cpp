@@ -145,10 +145,9 @@ TEST(MonitoringSession, TicksWithoutAChipRaiseNothingAndLogEmptyCells) {
     settings.log = {true, folder.string(), 1};
     SessionRig rig(0xFF, settings);
     std::vector<AlarmEvent> alarms;
-    rig.session.SetListeners({.alarm = [&](const AlarmEvent& e) { alarms.push_back(e); },
-                              .guard = {},
-                              .logFailed = {},
-                              .ticked = {}});
+    MonitoringSession::Listeners listeners;
+    listeners.alarm = [&](const AlarmEvent& e) { alarms.push_back(e); };
+    rig.session.SetListeners(std::move(listeners));
     rig.TickFor(10 * kTick);
 
     EXPECT_TRUE(rig.session.Latest()->chipMissing);

@@ -112,23 +112,28 @@ constexpr Subcommand kSubcommands[] = {
     {"read", Command::Read, "--json --csv --simulate --config", 0,
      "sorvanectl read [--json | --csv] [--simulate] [--config FILE]\n"
      "  One reading of every sensor: a table, the JSON of `sensors -j`, or the CSV log's headers\n"
-     "  and one row.\n"},
+     "  and one row. Reads no setting of the settings file.\n"},
     {"watch", Command::Watch, "--interval --count --csv --log --simulate --config", 0,
      "sorvanectl watch [--interval 500ms] [--count N] [--csv] [--log DIR] [--simulate]\n"
      "                 [--config FILE]\n"
      "  A line (or CSV row) per tick until interrupted or N ticks; alarm events on stderr;\n"
      "  with --log also the daily CSV log in DIR.\n"
+     "  Settings file: alarms.*, guard.*, log.* (--log DIR overrides log.enabled and\n"
+     "  log.directory).\n"
      "  --interval takes 100ms .. 1h with its unit: 500ms, 2s, 1.5s, 5m, 1h.\n"},
     {"set", Command::Set, "--simulate --config", 2,
      "sorvanectl set cpu 1.340|1.365|1.390|1.415|1.440|1.465|1.490|1.515|1.540|default\n"
      "sorvanectl set memory default|+0.03|+0.06|+0.09\n"
      "sorvanectl set chipset default|+0.03|+0.06|+0.09        [--simulate]\n"
-     "  One regulator setting.\n"},
+     "  One regulator setting; without a value, the accepted values. Reads no setting of the\n"
+     "  settings file.\n"},
     {"serve", Command::Serve, "--listen --textfile --log --interval --simulate --config", 0,
      "sorvanectl serve [--listen 127.0.0.1:9310] [--textfile DIR] [--log DIR] [--interval 500ms]\n"
      "                 [--simulate] [--config FILE]\n"
      "  Publishes the readings: Prometheus metrics at /metrics, the sensor tree at /data.json,\n"
      "  and with --textfile DIR the file DIR/sorvane.prom.\n"
+     "  Settings file: alarms.*, guard.*, log.*, export.listen, export.textfile (--log,\n"
+     "  --listen and --textfile override them).\n"
      "  --interval takes 100ms .. 1h with its unit: 500ms, 2s, 1.5s, 5m, 1h.\n"},
 #ifdef _WIN32
     {"service", Command::Service, "--simulate --config", 1,

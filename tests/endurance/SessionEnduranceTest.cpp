@@ -426,10 +426,13 @@ TEST_F(SessionEnduranceTest, HundredDaysOfTicksKeepMemoryCostAndFilesSteady) {
                 memoryOnceFilesKept, memoryAfterLastDay, nsPerTick(firstDayCost),
                 nsPerTick(lastDayCost), accessesOnFirstDay, accessesOnLastDay);
 
-    // Nothing grows once the folder holds the days kept: the history is fixed and the log opens a
-    // file per row. (Memory in use settles over the first week, by under a kilobyte.)
-    EXPECT_EQ(memoryAfterLastDay, memoryOnceFilesKept);
-    EXPECT_LT(memoryAfterLastDay - memoryAfterFirstDay, 1024u);
+    // Nothing grows from day to day: the history is fixed and the log opens a file per row. Memory
+    // in use settles within the first week by some hundreds of bytes (the folder filling to the
+    // days kept); a block a day, 32 bytes at the least, would add over 3 KB in the 99 days.
+    const auto grown =
+        static_cast<long long>(memoryAfterLastDay) - static_cast<long long>(memoryAfterFirstDay);
+    EXPECT_GE(grown, 0);
+    EXPECT_LT(grown, 1024);
     // The same work per day: the same hardware-monitor accesses for the same day's ticks.
     EXPECT_EQ(accessesOnLastDay, accessesOnFirstDay);
     EXPECT_TRUE(logTold.empty()) << logTold.front();

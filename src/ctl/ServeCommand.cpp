@@ -43,7 +43,8 @@ ExportSettings ExportOf(const CtlContext& context) {
 void TellServing(const CtlContext& context, ListenAddress address, const ExportSettings& exporting,
                  const ExportPublisher& publisher) {
     address.port = publisher.Port();
-    context.Tell("serving on http://" + FormatListenAddress(address) + "/ (/metrics, /data.json)");
+    context.Tell("serving on http://" + FormatListenAddress(address) +
+                 "/ (the live page, /metrics, /data.json)");
     if (!publisher.LoopbackOnly()) {
         context.Tell("the readings are open to the network: anyone who reaches this port reads "
                      "them, without a password");
@@ -100,6 +101,7 @@ int RunServe(CtlContext& context) {
     }
     context.TellEvents();
     ExportPublisher publisher(exporting);
+    publisher.ShareHistory(context.session->SharedReadingsHistory());
     std::string error;
     if (!publisher.Start(error)) {
         context.Tell("cannot serve: " + error);

@@ -4,6 +4,7 @@
 
 #include "export/PrometheusText.h"
 #include "export/SensorTree.h"
+#include "export/StateJson.h"
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 #include "platform/HostName.h"
@@ -33,9 +34,7 @@ bool ExportPublisher::Start(std::string& error) {
             error = m_settings.listen + ": not an address of the form host:port";
             return false;
         }
-        const auto answer = [this](std::string_view method, std::string_view target) {
-            return Answer(method, target);
-        };
+        const auto answer = [this](const HttpRequest& request) { return Answer(request); };
         if (!m_server.Start(*address, answer, error)) {
             return false;
         }
@@ -52,6 +51,7 @@ void ExportPublisher::Publish(const MetricsSnapshot& snapshot, TimeMs now) {
     pages->metrics = PrometheusText(snapshot);
     if (Serving()) {
         pages->sensorTree = SensorTreeJson(snapshot, m_computerName);
+        pages->state = StateJson(snapshot, m_computerName);
     }
     {
         const std::lock_guard lock(m_mutex);
@@ -83,13 +83,17 @@ bool ExportPublisher::TextfileDue(TimeMs now) const {
            now - *m_textfileWritten >= kTextfileIntervalMs;
 }
 
-HttpResponse ExportPublisher::Answer(std::string_view method, std::string_view target) const {
+void ExportPublisher::ShareHistory(std::shared_ptr<const SharedHistory> history) {
+    m_history.emplace(std::move(history));
+}
+
+HttpResponse ExportPublisher::Answer(const HttpRequest& request) {
     std::shared_ptr<const PublishedPages> pages;
     {
         const std::lock_guard lock(m_mutex);
         pages = m_pages;
     }
-    return Route(method, target, pages.get());
+    return Route(request, pages.get(), m_history ? &*m_history : nullptr);
 }
 
 void ExportPublisher::WriteTextfile(const std::string& metrics) {

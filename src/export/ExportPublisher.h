@@ -7,15 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "export/HistoryReader.h"
 #include "export/HttpRoutes.h"
 #include "export/MetricsServer.h"
 #include "export/MetricsSnapshot.h"
 #include "settings/Settings.h"
 
-// Publishes a monitoring session for monitoring systems: over HTTP (/metrics, /data.json) when
-// `listen` is set, and as DIR/sorvane.prom for textfile collectors when `textfile` is set. A
-// front-end hands it a snapshot every tick; the server's thread serves the last one under a lock
-// and the ticking thread never waits on the network.
+// Publishes a monitoring session for monitoring systems and people: over HTTP (/metrics,
+// /data.json, the live page with /state.json and /history.json) when `listen` is set, and as
+// DIR/sorvane.prom for textfile collectors when `textfile` is set. A front-end hands it a snapshot
+// every tick; the server's thread serves the last one under a lock and the ticking thread never
+// waits on the network.
 //
 // The textfile is replaced in one step (never seen half written): at the first snapshot, then
 // at the first snapshot kTextfileIntervalMs or more after the last write, and at Stop() when a
@@ -35,6 +37,9 @@ public:
 
     // Whether the settings ask for either way of publishing.
     bool Enabled() const { return !m_settings.listen.empty() || !m_settings.textfile.empty(); }
+
+    // The history /history.json answers from, before Start(); without one it answers 503.
+    void ShareHistory(std::shared_ptr<const SharedHistory> history);
 
     // Makes the textfile's directory and binds the listen address. On failure `error` names the
     // directory or the address and says why ("127.0.0.1:9310: address already in use"), and
@@ -61,7 +66,7 @@ private:
     bool Serving() const { return !m_settings.listen.empty(); }
     bool WritesTextfile() const { return !m_settings.textfile.empty(); }
     bool TextfileDue(TimeMs now) const;
-    HttpResponse Answer(std::string_view method, std::string_view target) const;
+    HttpResponse Answer(const HttpRequest& request);
     void WriteTextfile(const std::string& metrics);
 
     ExportSettings m_settings;
@@ -71,6 +76,8 @@ private:
     std::shared_ptr<const PublishedPages> m_pages; // guarded by m_mutex; null before a snapshot
 
     bool m_running = false; // started successfully and not stopped since
+
+    std::optional<HistoryReader> m_history; // on the server's thread once started
 
     std::optional<TimeMs> m_textfileWritten;
     bool m_textfileBehind = false;

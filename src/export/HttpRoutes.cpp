@@ -1,56 +1,108 @@
 #include "export/HttpRoutes.h"
 
+#include "export/HistoryReader.h"
+#include "export/PageAssets.h"
 #include "export/PrometheusText.h"
 
 namespace {
 
 constexpr int kOk = 200;
+constexpr int kNotModified = 304;
+constexpr int kBadRequest = 400;
 constexpr int kNotFound = 404;
 constexpr int kMethodNotAllowed = 405;
 constexpr int kServiceUnavailable = 503;
 
 constexpr std::string_view kPlainText = "text/plain; charset=utf-8";
-constexpr std::string_view kHtml = "text/html; charset=utf-8";
 constexpr std::string_view kJson = "application/json; charset=utf-8";
 
-constexpr std::string_view kIndexPage =
-    "<!DOCTYPE html>\n"
-    "<html><head><meta charset=\"utf-8\"><title>Sorvane</title></head><body>\n"
-    "<h1>Sorvane</h1>\n"
-    "<ul>\n"
-    "<li><a href=\"metrics\">metrics</a>: Prometheus text format</li>\n"
-    "<li><a href=\"data.json\">data.json</a>: the sensor tree</li>\n"
-    "</ul>\n"
-    "</body></html>\n";
-
-std::string_view PathOf(std::string_view target) {
-    return target.substr(0, target.find('?'));
-}
+// On every answer: nothing from another origin, no guessing of types, no Referer sent on.
+constexpr HttpField kSecurityFields[] = {
+    {"Content-Security-Policy", "default-src 'self'"},
+    {"X-Content-Type-Options", "nosniff"},
+    {"Referrer-Policy", "no-referrer"},
+};
+// The page's files change only with the program: kept, but checked before each use.
+constexpr HttpField kRevalidate{"Cache-Control", "no-cache"};
+// Documents of the moment are never kept.
+constexpr HttpField kNoStore{"Cache-Control", "no-store"};
 
 HttpResponse Plain(int status, std::string_view text) {
-    return {status, kPlainText, std::string(text), {}};
+    return {status, kPlainText, std::string(text), {}, {kNoStore}};
 }
 
-} // namespace
+HttpResponse Document(std::string_view contentType, const std::string& body) {
+    return {kOk, contentType, body, {}, {kNoStore}};
+}
 
-HttpResponse Route(std::string_view method, std::string_view target, const PublishedPages* pages) {
-    if (method != "GET" && method != "HEAD") {
+// Weak comparison, as If-None-Match asks: the tag anywhere in the list, or "*".
+bool Matches(std::string_view ifNoneMatch, std::string_view etag) {
+    return ifNoneMatch == "*" || ifNoneMatch.find(etag) != std::string_view::npos;
+}
+
+HttpResponse Asset(const HttpRequest& request, const PageAsset& asset) {
+    const std::string_view etag = asset.file->etag;
+    HttpResponse response{
+        kOk, asset.contentType, {}, {}, {{"ETag", etag}, kRevalidate, {"Vary", "Accept-Encoding"}}};
+    if (!request.ifNoneMatch.empty() && Matches(request.ifNoneMatch, etag)) {
+        response.status = kNotModified;
+    } else if (request.acceptsGzip) {
+        response.body = asset.Gzip();
+        response.fields.push_back({"Content-Encoding", "gzip"});
+    } else {
+        response.body = asset.Inflated();
+    }
+    return response;
+}
+
+HttpResponse History(std::string_view query, HistoryReader* history) {
+    std::string error;
+    const std::optional<HistoryRequest> request = ParseHistoryRequest(query, error);
+    if (!request) {
+        return Plain(kBadRequest, "bad request: " + error + "\n");
+    }
+    std::optional<std::string> json = history ? history->Json(*request) : std::nullopt;
+    if (!json) {
+        return Plain(kServiceUnavailable, "no readings in the history yet\n");
+    }
+    return {kOk, kJson, std::move(*json), {}, {kNoStore}};
+}
+
+HttpResponse Answer(const HttpRequest& request, const PublishedPages* pages,
+                    HistoryReader* history) {
+    if (request.method != "GET" && request.method != "HEAD") {
         HttpResponse response = Plain(kMethodNotAllowed, "method not allowed: read-only\n");
         response.allow = "GET, HEAD";
         return response;
     }
-    const std::string_view path = PathOf(target);
-    if (path == "/") {
-        return {kOk, kHtml, std::string(kIndexPage), {}};
+    const std::size_t question = request.target.find('?');
+    const std::string_view path = request.target.substr(0, question);
+    const std::string_view query =
+        question == std::string_view::npos ? "" : request.target.substr(question + 1);
+    if (const std::optional<PageAsset> asset = FindPageAsset(path)) {
+        return Asset(request, *asset);
     }
-    if (path != "/metrics" && path != "/data.json") {
+    if (path == "/history.json") {
+        return History(query, history);
+    }
+    if (path != "/metrics" && path != "/data.json" && path != "/state.json") {
         return Plain(kNotFound, "not found\n");
     }
     if (pages == nullptr) {
         return Plain(kServiceUnavailable, "no readings published yet\n");
     }
     if (path == "/metrics") {
-        return {kOk, kPrometheusContentType, pages->metrics, {}};
+        return Document(kPrometheusContentType, pages->metrics);
     }
-    return {kOk, kJson, pages->sensorTree, {}};
+    return Document(kJson, path == "/data.json" ? pages->sensorTree : pages->state);
+}
+
+} // namespace
+
+HttpResponse Route(const HttpRequest& request, const PublishedPages* pages,
+                   HistoryReader* history) {
+    HttpResponse response = Answer(request, pages, history);
+    response.fields.insert(response.fields.end(), std::begin(kSecurityFields),
+                           std::end(kSecurityFields));
+    return response;
 }

@@ -13,6 +13,7 @@
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/read.hpp>
+#include <boost/beast/http/rfc7230.hpp>
 #include <boost/beast/http/string_body.hpp>
 
 #include <algorithm>
@@ -70,6 +71,21 @@ std::string_view View(beast::string_view text) {
 
 beast::string_view BeastView(std::string_view text) {
     return {text.data(), text.size()};
+}
+
+// Whether an Accept-Encoding value allows gzip: listed (or "*") without q=0.
+bool AcceptsGzip(beast::string_view acceptEncoding) {
+    for (const auto& [coding, parameters] : http::ext_list{acceptEncoding}) {
+        if (beast::iequals(coding, "gzip") || coding == "*") {
+            for (const auto& [name, value] : parameters) {
+                if (beast::iequals(name, "q") && value.find_first_not_of("0.") == value.npos) {
+                    return false;
+                }
+            }
+            return true;
+        }
+    }
+    return false;
 }
 
 // The reason for a failed bind, in the same words on every system.
@@ -221,7 +237,10 @@ private:
                              {}});
             return;
         }
-        Answer(request, m_shared.handler(View(request.method_string()), View(request.target())));
+        Answer(request, m_shared.handler(HttpRequest{
+                            View(request.method_string()), View(request.target()),
+                            AcceptsGzip(request[http::field::accept_encoding]),
+                            View(request[http::field::if_none_match])}));
     }
 
     // Every Host field must pass; a request without one comes from no browser, and so from no
@@ -239,8 +258,13 @@ private:
         if (!answer.allow.empty()) {
             header.set(http::field::allow, BeastView(answer.allow));
         }
+        for (const HttpField& field : answer.fields) {
+            header.set(BeastView(field.name), BeastView(field.value));
+        }
         header.keep_alive(request.keep_alive());
-        header.content_length(answer.body.size());
+        if (header.result() != http::status::not_modified) {
+            header.content_length(answer.body.size());
+        }
         if (request.method() == http::verb::head) {
             answer.body.clear();
         }

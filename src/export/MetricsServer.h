@@ -28,14 +28,14 @@ struct ServerLimits {
 // `listenHost`.
 bool NamesLoopbackHost(std::string_view value, std::string_view listenHost);
 
-// A small read-only HTTP/1.1 server on one worker thread of its own. Each request's method and
-// target go to the handler, on the worker thread; HEAD gets the handler's headers without the
-// body. Connections are kept alive as the client asks; a client waiting for "100 Continue" gets
-// it. Listening on loopback only, it answers only requests whose Host is a loopback name or
-// address, or the host it listens on (with any port), and 421 to the rest.
+// A small read-only HTTP/1.1 server on one worker thread of its own. Each request goes to the
+// handler, on the worker thread; HEAD gets the handler's headers without the body. Connections
+// are kept alive as the client asks; a client waiting for "100 Continue" gets it. Listening on
+// loopback only, it answers only requests whose Host is a loopback name or address, or the host
+// it listens on (with any port), and 421 to the rest.
 class MetricsServer {
 public:
-    using Handler = std::function<HttpResponse(std::string_view method, std::string_view target)>;
+    using Handler = std::function<HttpResponse(const HttpRequest& request)>;
 
     explicit MetricsServer(ServerLimits limits = {});
     ~MetricsServer();

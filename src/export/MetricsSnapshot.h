@@ -4,11 +4,22 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "monitor/Readings.h"
 #include "readings/Alarms.h"
 #include "readings/Statistics.h"
+#include "readings/ThermalGuard.h"
+#include "settings/Settings.h"
+
+// A voltage setting made through the program: its rail ("cpu", "memory", "chipset") and value as
+// the voltage menu labels it ("1.340", "default", "+0.03").
+struct VoltageSettingMade {
+    std::string_view rail;
+    std::string_view value;
+    TimeMs time;
+};
 
 // What the export publishes of a monitoring session at one tick: a plain copy, taken on the
 // ticking thread, so that the server and the textfile never touch the session itself.
@@ -16,6 +27,9 @@ struct MetricsSnapshot {
     std::optional<Readings> latest; // none before the first tick that read the board
     std::array<SensorStatistics, kSensorCount> statistics{};
     std::vector<AlarmStatus> alarms; // every configured alarm, in configured order
+    GuardSettings guard;
+    std::optional<GuardEvent> lastGuardAction;
+    std::optional<VoltageSettingMade> lastSetting;
     std::int64_t ticksRead = 0;
     std::int64_t ticksBusBusy = 0;   // ticks skipped because another program held the bus
     std::optional<TimeMs> firstTick; // read or skipped

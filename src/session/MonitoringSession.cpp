@@ -15,7 +15,8 @@ MonitoringSession::MonitoringSession(PortIo& io, BusArbiter& arbiter, const Sett
                                      SensorReadout::Push push, TimeMs tickInterval)
     : m_io(io), m_arbiter(arbiter), m_settings(settings), m_smbus(io), m_monitor(io),
       m_voltage(m_smbus), m_readout(m_monitor, m_panel, m_voltage.m_fChipsetVolt, std::move(push)),
-      m_history(tickInterval), m_alarms(settings.alarms), m_guard(settings.guard) {
+      m_history(std::make_shared<SharedHistory>(tickInterval)), m_alarms(settings.alarms),
+      m_guard(settings.guard) {
     ListenToAlarms();
     OpenLog();
 }
@@ -71,7 +72,7 @@ void MonitoringSession::Feed(const Readings& readings) {
         m_cpuDefaultVolts = ValueOf(readings, Sensor::CpuVolts);
     }
     m_statistics.Add(readings);
-    m_history.Add(readings);
+    m_history->Add(readings);
     m_alarms.Observe(readings);
     if (m_guard.Observe(readings, m_cpuRaised)) {
         RestoreCpuDefault(readings);
@@ -99,10 +100,11 @@ void MonitoringSession::RestoreCpuDefault(const Readings& readings) {
         Remember(*FindVoltageCommand(VoltageCommand::Rail::Cpu, "default"), readings.time);
     }
     ++(done ? m_guardActions.restored : m_guardActions.failed);
+    m_lastGuardEvent =
+        GuardEvent{done ? GuardEvent::Outcome::Restored : GuardEvent::Outcome::Failed,
+                   static_cast<double>(readings.cpuTemp), readings.time};
     if (m_listeners.guard) {
-        m_listeners.guard(
-            GuardEvent{done ? GuardEvent::Outcome::Restored : GuardEvent::Outcome::Failed,
-                       static_cast<double>(readings.cpuTemp), readings.time});
+        m_listeners.guard(*m_lastGuardEvent);
     }
 }
 
@@ -126,6 +128,7 @@ MonitoringSession::ApplyResult MonitoringSession::Apply(const VoltageCommand& co
 // is the next reading.
 void MonitoringSession::Remember(const VoltageCommand& command, TimeMs now) {
     m_lastSetting = now;
+    m_lastCommand = command;
     switch (command.kind) {
     case Kind::CpuDefault:
         m_cpuRaised = false;

@@ -8,6 +8,7 @@
 #include "monitor/SensorReadout.h"
 #include "readings/Alarms.h"
 #include "readings/History.h"
+#include "readings/SharedHistory.h"
 #include "readings/Statistics.h"
 #include "readings/ThermalGuard.h"
 #include "settings/Settings.h"
@@ -92,11 +93,17 @@ public:
     const std::optional<Readings>& Latest() const { return m_latest; }
     const Statistics& Stats() const { return m_statistics; }
     void ResetStatistics() { m_statistics.Reset(); }
-    const History& ReadingsHistory() const { return m_history; }
+    const History& ReadingsHistory() const { return m_history->Own(); }
+    // The same history for readers on other threads.
+    std::shared_ptr<const SharedHistory> SharedReadingsHistory() const { return m_history; }
     const Alarms& AlarmState() const { return m_alarms; }
     const TickCounts& Counts() const { return m_counts; }
     const GuardCounts& GuardActions() const { return m_guardActions; }
     std::optional<TimeMs> LastSettingTime() const { return m_lastSetting; }
+    // The last voltage setting made through this session; empty before any.
+    const std::optional<VoltageCommand>& LastSettingCommand() const { return m_lastCommand; }
+    // What came of the thermal guard's last action; empty before any.
+    const std::optional<GuardEvent>& LastGuardEvent() const { return m_lastGuardEvent; }
     // The CSV log writes while this is true.
     bool Logging() const { return m_log != nullptr; }
 
@@ -118,7 +125,7 @@ private:
     SensorReadout m_readout;
     std::optional<Readings> m_latest;
     Statistics m_statistics;
-    History m_history;
+    std::shared_ptr<SharedHistory> m_history;
     Alarms m_alarms;
     ThermalGuard m_guard;
     std::unique_ptr<CsvLog> m_log;
@@ -126,6 +133,8 @@ private:
     TickCounts m_counts;
     GuardCounts m_guardActions;
     std::optional<TimeMs> m_lastSetting;
+    std::optional<VoltageCommand> m_lastCommand;
+    std::optional<GuardEvent> m_lastGuardEvent;
     // The CPU voltage of the first reading, before any CPU setting: the board's default.
     std::optional<double> m_cpuDefaultVolts;
     // A CPU voltage above the board's default was set through this session.

@@ -1,5 +1,21 @@
 #include "session/SessionSnapshot.h"
 
+namespace {
+
+std::string_view RailName(VoltageCommand::Rail rail) {
+    switch (rail) {
+    case VoltageCommand::Rail::Cpu:
+        return "cpu";
+    case VoltageCommand::Rail::Memory:
+        return "memory";
+    case VoltageCommand::Rail::Chipset:
+        break;
+    }
+    return "chipset";
+}
+
+} // namespace
+
 MetricsSnapshot SnapshotOf(const MonitoringSession& session, bool simulated, std::string version) {
     MetricsSnapshot snapshot;
     snapshot.latest = session.Latest();
@@ -8,6 +24,12 @@ MetricsSnapshot SnapshotOf(const MonitoringSession& session, bool simulated, std
     }
     const auto alarms = session.AlarmState().Configured();
     snapshot.alarms.assign(alarms.begin(), alarms.end());
+    snapshot.guard = session.CurrentSettings().guard;
+    snapshot.lastGuardAction = session.LastGuardEvent();
+    if (const auto& command = session.LastSettingCommand()) {
+        snapshot.lastSetting = VoltageSettingMade{RailName(command->rail()), command->value,
+                                                  *session.LastSettingTime()};
+    }
     snapshot.ticksRead = session.Counts().read;
     snapshot.ticksBusBusy = session.Counts().busBusy;
     snapshot.firstTick = session.Counts().first;

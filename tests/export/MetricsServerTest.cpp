@@ -29,8 +29,8 @@ constexpr auto kPromptly = 5s; // a guard against hanging, not a measure
 constexpr int kAnswerTimeoutMs = 5'000;
 
 // Answers every GET or HEAD with 200 and "<method> <target>" as the body.
-HttpResponse Echo(std::string_view method, std::string_view target) {
-    return {200, "text/plain", std::string(method) + " " + std::string(target), {}};
+HttpResponse Echo(const HttpRequest& request) {
+    return {200, "text/plain", std::string(request.method) + " " + std::string(request.target), {}};
 }
 
 // A server on a loopback port of the system's choosing.

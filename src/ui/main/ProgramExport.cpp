@@ -2,12 +2,14 @@
 
 #include "session/SessionSnapshot.h"
 
-bool ProgramExport::Start(const ExportSettings& settings, std::string& error) {
+bool ProgramExport::Start(const ExportSettings& settings,
+                          std::shared_ptr<const SharedHistory> history, std::string& error) {
     Stop();
     auto publisher = std::make_unique<ExportPublisher>(settings);
     if (!publisher->Enabled()) {
         return true;
     }
+    publisher->ShareHistory(std::move(history));
     if (!publisher->Start(error)) {
         return false;
     }

@@ -17,7 +17,8 @@ constexpr const char* kExportFailedText = "数据导出无法启动，程序不�
 
 void CSorvaneDlg::StartExport() {
     std::string error;
-    if (!m_export.Start(m_session.CurrentSettings().exporting, error)) {
+    if (!m_export.Start(m_session.CurrentSettings().exporting, m_session.SharedReadingsHistory(),
+                        error)) {
         TellLater(kExportFailedText + GbkFromUtf8(error));
     }
 }

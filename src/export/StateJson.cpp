@@ -1,0 +1,96 @@
+#include "export/StateJson.h"
+
+#include <nlohmann/json.hpp>
+
+#include "export/ExportedValue.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string_view TypeName(SensorType type) {
+    switch (type) {
+    case SensorType::Temperature:
+        return "temperature";
+    case SensorType::Voltage:
+        return "voltage";
+    case SensorType::Fan:
+        break;
+    }
+    return "fan";
+}
+
+Json Number(Sensor sensor, const std::optional<double>& value) {
+    return value ? Json(ExportedValue(sensor, *value)) : Json(nullptr);
+}
+
+Json Limit(const std::optional<double>& limit) {
+    return limit ? Json(*limit) : Json(nullptr);
+}
+
+Json ReadingsJson(const MetricsSnapshot& snapshot) {
+    Json readings = Json::array();
+    for (const SensorInfo& info : g_sensors) {
+        const SensorStatistics& stats = snapshot.statistics[SensorIndex(info.sensor)];
+        const std::optional<double> value =
+            snapshot.latest ? ValueOf(*snapshot.latest, info.sensor) : std::nullopt;
+        readings.push_back({{"id", info.id},
+                            {"type", TypeName(info.type)},
+                            {"unit", info.unit},
+                            {"value", Number(info.sensor, value)},
+                            {"min", Number(info.sensor, stats.min)},
+                            {"max", Number(info.sensor, stats.max)}});
+    }
+    return readings;
+}
+
+Json AlarmsJson(const MetricsSnapshot& snapshot) {
+    Json alarms = Json::array();
+    for (const AlarmStatus& alarm : snapshot.alarms) {
+        alarms.push_back({{"sensor", g_sensors[SensorIndex(alarm.id.sensor)].id},
+                          {"kind", AlarmKindName(alarm.id.kind)},
+                          {"active", alarm.active},
+                          {"below", Limit(alarm.limits.below)},
+                          {"above", Limit(alarm.limits.above)}});
+    }
+    return alarms;
+}
+
+Json GuardJson(const MetricsSnapshot& snapshot) {
+    Json lastAction = nullptr;
+    if (const auto& action = snapshot.lastGuardAction) {
+        const bool restored = action->outcome == GuardEvent::Outcome::Restored;
+        lastAction = {{"outcome", restored ? "restored" : "failed"},
+                      {"cpu_temp", action->cpuTemp},
+                      {"time", action->time}};
+    }
+    return {{"enabled", snapshot.guard.enabled},
+            {"cpu_temp_critical", snapshot.guard.cpuTempCritical},
+            {"hold_seconds", snapshot.guard.holdSeconds},
+            {"last_action", lastAction}};
+}
+
+Json LastSettingJson(const MetricsSnapshot& snapshot) {
+    if (!snapshot.lastSetting) {
+        return nullptr;
+    }
+    const VoltageSettingMade& setting = *snapshot.lastSetting;
+    return {{"rail", setting.rail}, {"value", setting.value}, {"time", setting.time}};
+}
+
+} // namespace
+
+std::string StateJson(const MetricsSnapshot& snapshot, std::string_view computerName) {
+    const Json state{
+        {"host", computerName},
+        {"simulated", snapshot.simulated},
+        {"version", snapshot.version},
+        {"time", snapshot.latest ? Json(snapshot.latest->time) : Json(nullptr)},
+        {"readings", ReadingsJson(snapshot)},
+        {"alarms", AlarmsJson(snapshot)},
+        {"guard", GuardJson(snapshot)},
+        {"last_setting", LastSettingJson(snapshot)},
+    };
+    // A computer name that is not UTF-8 gets replacement characters rather than an exception.
+    return state.dump(-1, ' ', false, Json::error_handler_t::replace);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "export/MetricsSnapshot.h"
+
+// What the live page shows, from /state.json: the host (`computerName`), whether the board is
+// simulated, the version and the time of the last reading (ms since 1970, UTC; null before the
+// first), then
+// - "readings": every sensor in table order: {"id", "type" ("temperature", "voltage", "fan"),
+//   "unit", "value", "min", "max"}, numbers as the export writes them, null when unknown;
+// - "alarms": every configured alarm: {"sensor" (a reading's id), "kind", "active", "below",
+//   "above"}, the limits it raises past, null where it has none;
+// - "guard": {"enabled", "cpu_temp_critical", "hold_seconds", "last_action"}, the last action
+//   {"outcome" ("restored" or "failed"), "cpu_temp", "time"} or null;
+// - "last_setting": the last voltage setting made, {"rail", "value", "time"}, or null.
+std::string StateJson(const MetricsSnapshot& snapshot, std::string_view computerName);

@@ -1,0 +1,109 @@
+#include "export/StateJson.h"
+#include "support/CommaDecimalLocale.h"
+#include "support/SampleSnapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using Json = nlohmann::json;
+
+TEST(StateJsonTest, ReadingsAlarmsAndTheHostAsTheSnapshotHasThem) {
+    const ScopedCommaDecimalLocale commaLocale; // numbers keep their point whatever the locale
+    const Json state = Json::parse(StateJson(SampleSnapshot(), "lab-07"));
+    EXPECT_EQ(state["host"], "lab-07");
+    EXPECT_EQ(state["simulated"], true);
+    EXPECT_EQ(state["version"], "1.1.0");
+    EXPECT_EQ(state["time"], kSampleLastRead);
+
+    struct ReadingCase {
+        std::string id;
+        std::string type;
+        std::string unit;
+        Json value, min, max;
+    };
+    const ReadingCase readings[] = {
+        {"/lpc/sorvane/temperature/0", "temperature",
+         "\xC2\xB0"
+         "C",
+         47, 45, 49},
+        {"/lpc/sorvane/temperature/1", "temperature",
+         "\xC2\xB0"
+         "C",
+         35, 35, 35},
+        {"/lpc/sorvane/voltage/0", "voltage", "V", 1.456, 1.456, 1.456},
+        {"/lpc/sorvane/voltage/1", "voltage", "V", 2.6, 2.6, 2.6},
+        {"/lpc/sorvane/voltage/2", "voltage", "V", 12.096, 12.096, 12.096},
+        // The nominal value held in single precision comes out to the millivolt.
+        {"/lpc/sorvane/voltage/3", "voltage", "V", 1.237, 1.237, 1.237},
+        {"/lpc/sorvane/fan/0", "fan", "RPM", 3924, 3924, 3924},
+        {"/lpc/sorvane/fan/1", "fan", "RPM", 0, 0, 0}, // stopped
+    };
+    ASSERT_EQ(state["readings"].size(), std::size(readings));
+    for (std::size_t i = 0; i < std::size(readings); ++i) {
+        const ReadingCase& c = readings[i];
+        const Json& reading = state["readings"][i];
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(reading["id"], c.id);
+        EXPECT_EQ(reading["type"], c.type);
+        EXPECT_EQ(reading["unit"], c.unit);
+        EXPECT_EQ(reading["value"], c.value);
+        EXPECT_EQ(reading["min"], c.min);
+        EXPECT_EQ(reading["max"], c.max);
+    }
+
+    ASSERT_EQ(state["alarms"].size(), 8u);
+    EXPECT_EQ(state["alarms"][0], Json::parse(R"({"sensor": "/lpc/sorvane/temperature/0",
+        "kind": "high", "active": true, "below": null, "above": 70})"));
+    EXPECT_EQ(state["alarms"][2], Json::parse(R"({"sensor": "/lpc/sorvane/voltage/0",
+        "kind": "deviation", "active": false, "below": 1.356, "above": 1.556})"));
+    EXPECT_EQ(state["alarms"][6], Json::parse(R"({"sensor": "/lpc/sorvane/fan/0",
+        "kind": "stopped", "active": false, "below": 600, "above": null})"));
+
+    EXPECT_EQ(state["guard"], Json::parse(R"({"enabled": false, "cpu_temp_critical": 85,
+        "hold_seconds": 3, "last_action": null})"));
+    EXPECT_TRUE(state["last_setting"].is_null());
+}
+
+TEST(StateJsonTest, UnknownValuesAreNull) {
+    MetricsSnapshot noFanNoChipset = SampleSnapshot();
+    noFanNoChipset.latest->chipsetVolts.reset();
+    noFanNoChipset.latest->cpuFan = {FanReading::State::NoReading, 0};
+    noFanNoChipset.statistics[SensorIndex(Sensor::ChipsetVolts)] = {};
+    const Json partial = Json::parse(StateJson(noFanNoChipset, "lab-07"));
+    EXPECT_TRUE(partial["readings"][5]["value"].is_null());
+    EXPECT_TRUE(partial["readings"][5]["min"].is_null());
+    EXPECT_TRUE(partial["readings"][6]["value"].is_null());
+    EXPECT_EQ(partial["readings"][6]["max"], 3924) << "seen before";
+
+    MetricsSnapshot unread;
+    const Json nothing = Json::parse(StateJson(unread, ""));
+    EXPECT_TRUE(nothing["time"].is_null());
+    for (const Json& reading : nothing["readings"]) {
+        EXPECT_TRUE(reading["value"].is_null());
+    }
+}
+
+TEST(StateJsonTest, TheGuardsActionAndTheLastSettingAreTold) {
+    MetricsSnapshot snapshot = SampleSnapshot();
+    snapshot.guard = {true, 80, 5};
+    snapshot.lastGuardAction = GuardEvent{GuardEvent::Outcome::Restored, 86, kSampleLastRead - 500};
+    snapshot.lastSetting = VoltageSettingMade{"cpu", "1.340", kSampleLastRead - 60'000};
+    const Json state = Json::parse(StateJson(snapshot, "lab-07"));
+    EXPECT_EQ(
+        state["guard"],
+        (Json{{"enabled", true},
+              {"cpu_temp_critical", 80},
+              {"hold_seconds", 5},
+              {"last_action",
+               {{"outcome", "restored"}, {"cpu_temp", 86}, {"time", kSampleLastRead - 500}}}}));
+    EXPECT_EQ(state["last_setting"],
+              (Json{{"rail", "cpu"}, {"value", "1.340"}, {"time", kSampleLastRead - 60'000}}));
+
+    snapshot.lastGuardAction->outcome = GuardEvent::Outcome::Failed;
+    EXPECT_EQ(Json::parse(StateJson(snapshot, ""))["guard"]["last_action"]["outcome"], "failed");
+}
+
+} // namespace

@@ -1,0 +1,268 @@
+#!/usr/bin/python3
+"""The live page in a real browser: headless Chromium through Selenium against
+`sorvanectl serve --simulate` on a loopback port of the system's choosing.
+
+SORVANECTL names the program. Every wait is bounded; the server and the browser stop at the end.
+"""
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+import urllib.request
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+
+SORVANECTL = os.environ.get("SORVANECTL", "sorvanectl")
+WAIT_S = 10  # a guard against hanging, not a measure
+
+NAMES = {
+    "en": ["CPU temperature", "System temperature", "CPU voltage", "Memory voltage", "+12 V",
+           "Chipset voltage", "CPU fan", "System fan"],
+    "zh": ["CPU温度", "系统温度", "CPU电压", "内存电压", "+12伏电压", "芯片组电压", "CPU风扇转速",
+           "系统风扇转速"],
+}
+UNITS = {"en": {"temperature": "°C", "voltage": "V", "fan": "RPM"},
+         "zh": {"temperature": "℃", "voltage": "V", "fan": "转/min"}}
+RANGES = {"en": ["5 min", "1 h", "24 h"], "zh": ["5 分钟", "1 小时", "24 小时"]}
+DECIMALS = {"temperature": 0, "voltage": 3, "fan": 0}
+# The CPU temperature alarm's limits, set below what the simulated board reads.
+SETTINGS = {"alarms": {"cpu_temp": {"high": 20, "clear": 15}}}
+
+
+def wait_for(condition, what, timeout=WAIT_S):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"not within {timeout} s: {what}")
+        time.sleep(0.05)
+
+
+class Serve:
+    """sorvanectl serve on the simulated board, on `port` (0: any free one)."""
+
+    def __init__(self, folder, port=0):
+        config = os.path.join(folder, "settings.json")
+        with open(config, "w", encoding="utf-8") as file:
+            json.dump(SETTINGS, file)
+        self.process = subprocess.Popen(
+            [SORVANECTL, "serve", "--simulate", "--listen", f"127.0.0.1:{port}", "--config", config],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.lines = []
+        found = threading.Event()
+        self.port = None
+
+        def read():
+            for line in self.process.stderr:
+                self.lines.append(line)
+                match = re.search(r"serving on http://127\.0\.0\.1:(\d+)/", line)
+                if match:
+                    self.port = int(match.group(1))
+                    found.set()
+        threading.Thread(target=read, daemon=True).start()
+        if not found.wait(WAIT_S):
+            self.stop()
+            raise AssertionError("serve did not start: " + "".join(self.lines))
+        self.origin = f"http://127.0.0.1:{self.port}"
+
+    def get_json(self, path):
+        with urllib.request.urlopen(self.origin + path, timeout=WAIT_S) as response:
+            return json.load(response)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(WAIT_S)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.process.stderr.close()
+
+
+def start_browser(language, folder):
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for argument in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage",
+                     "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                     "--disable-component-update", "--disable-sync", "--window-size=1024,900",
+                     f"--lang={language}", f"--user-data-dir={folder}"):
+        options.add_argument(argument)
+    options.add_experimental_option("prefs", {"intl.accept_languages": language})
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.set_page_load_timeout(WAIT_S)
+    driver.set_script_timeout(WAIT_S)
+    return driver
+
+
+# Counts the pixels of each plot's canvas near the first line's colour (#d1495b).
+COUNT_LINE_PIXELS = """
+return [...document.querySelectorAll('figure canvas')].map(canvas => {
+  const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  let count = 0;
+  for (let i = 0; i < data.length; i += 4) {
+    if (Math.abs(data[i] - 0xd1) < 24 && Math.abs(data[i + 1] - 0x49) < 24 &&
+        Math.abs(data[i + 2] - 0x5b) < 24 && data[i + 3] > 200) count++;
+  }
+  return count;
+});"""
+
+CANVASES = "return [...document.querySelectorAll('figure canvas')].map(c => c.toDataURL());"
+
+
+class PageTest(unittest.TestCase):
+    language = "en"  # the page's texts expected
+    locale = "en-GB"  # the browser's language
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="sorvane-page-")
+        cls.serve = Serve(cls.folder)
+        try:
+            cls.driver = start_browser(cls.locale, os.path.join(cls.folder, "browser"))
+        except Exception:
+            cls.serve.stop()
+            raise
+        cls.driver.get(cls.serve.origin + "/")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.serve.stop()
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def script(self, text, *arguments):
+        return self.driver.execute_script(text, *arguments)
+
+    def rows(self):
+        return self.driver.find_elements(By.CSS_SELECTOR, "#readings tbody tr")
+
+    def page_time(self):
+        return self.script("return document.querySelector('#status').dataset.time || null")
+
+    def test_1_readings_match_state_json_of_the_same_tick(self):
+        wait_for(self.page_time, "the first reading")
+        names, units = NAMES[self.language], UNITS[self.language]
+
+        def same_tick():
+            state = self.serve.get_json("/state.json")
+            shown = self.script("""return [document.querySelector('#status').dataset.time,
+                [...document.querySelectorAll('#readings tbody tr')].map(row =>
+                    [row.cells[0].textContent, row.cells[1].textContent, row.cells[1].dataset.value])]""")
+            return (state, shown[1]) if shown[0] == str(state["time"]) else None
+        state, rows = wait_for(same_tick, "the page on the tick state.json has")
+        self.assertEqual(len(rows), 8)
+        for (name, text, value), reading, expected_name in zip(rows, state["readings"], names):
+            with self.subTest(reading=reading["id"]):
+                self.assertEqual(name, expected_name)
+                self.assertIsNotNone(reading["value"], "the simulated board knows every sensor")
+                self.assertEqual(float(value), reading["value"])
+                number = f"{reading['value']:.{DECIMALS[reading['type']]}f}"
+                self.assertEqual(text, f"{number} {units[reading['type']]}")
+
+    def test_2_an_alarm_raised_by_a_low_limit_shows_in_words(self):
+        def cpu_row_alarm():
+            row = self.rows()[0]
+            return "alarm" in row.get_attribute("class").split() and row
+        row = wait_for(cpu_row_alarm, "the CPU temperature alarm on the page")
+        text = row.find_elements(By.TAG_NAME, "td")[1].text
+        word = "报警" if self.language == "zh" else "alarm"
+        self.assertIn(word, text)
+        self.assertIn("20", text)
+        state = self.serve.get_json("/state.json")
+        self.assertTrue(state["alarms"][0]["active"])
+        for row in self.rows()[1:]:
+            self.assertNotIn("alarm", row.get_attribute("class").split())
+
+    def test_3_three_plots_draw_and_the_range_buttons_fetch_and_redraw(self):
+        wait_for(lambda: all(count > 4 for count in self.script(COUNT_LINE_PIXELS) or [0]),
+                 "a line in each of three plots")
+        self.assertEqual(len(self.script(CANVASES)), 3)
+        buttons = self.driver.find_elements(By.CSS_SELECTOR, "button[data-range]")
+        self.assertEqual([button.text for button in buttons], RANGES[self.language])
+        for button, range_name in zip([buttons[1], buttons[2], buttons[0]], ["1h", "24h", "5m"]):
+            with self.subTest(range=range_name):
+                before = self.script(CANVASES)
+                asked = self.script("return performance.getEntriesByType('resource').length")
+                button.click()
+                self.assertEqual(button.get_attribute("aria-pressed"), "true")
+                wait_for(lambda: self.script(
+                    "return [...document.querySelectorAll('figure')].every(f => f.dataset.range === arguments[0])",
+                    range_name), f"the plots on {range_name}")
+                fetched = self.script(
+                    "return performance.getEntriesByType('resource').slice(arguments[0]).map(e => e.name)", asked)
+                self.assertTrue(any(f"history.json?range={range_name}&" in name for name in fetched), fetched)
+                after = self.script(CANVASES)
+                self.assertTrue(all(a != b for a, b in zip(before, after)), "each plot redrawn")
+
+    def test_4_nothing_is_asked_of_another_origin_and_the_console_is_clean(self):
+        wait_for(self.page_time, "the first reading")
+        names = self.script("return performance.getEntriesByType('resource').map(e => e.name)")
+        self.assertTrue(names)
+        for name in names:
+            self.assertTrue(name.startswith(self.serve.origin + "/"), name)
+        errors = [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
+        self.assertEqual(errors, [])
+
+    def test_5_a_360_pixel_phone_needs_no_sideways_scrolling(self):
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                    {"width": 360, "height": 780, "deviceScaleFactor": 2, "mobile": True})
+        try:
+            self.driver.get(self.serve.origin + "/")
+            wait_for(lambda: self.page_time() and len(self.script(CANVASES)) == 3, "the page")
+            time.sleep(0.3)  # a layout pass after the plots' first drawing
+            widths = self.script("return [document.documentElement.scrollWidth, document.documentElement.clientWidth]")
+            self.assertLessEqual(widths[0], widths[1])
+            self.assertLessEqual(widths[1], 360)
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_6_labels_follow_the_browsers_language(self):
+        wait_for(self.page_time, "the first reading")
+        expected = "zh-CN" if self.language == "zh" else "en"
+        self.assertEqual(self.script("return document.documentElement.lang"), expected)
+        self.assertEqual([row.find_element(By.TAG_NAME, "th").text for row in self.rows()],
+                         NAMES[self.language])
+
+
+class ChinesePageTest(PageTest):
+    language = "zh"
+    locale = "zh-CN"
+
+
+class RestartTest(unittest.TestCase):
+    def test_the_page_tells_it_lost_contact_and_picks_up_again(self):
+        folder = tempfile.mkdtemp(prefix="sorvane-page-")
+        serve = Serve(folder)
+        driver = start_browser("en", os.path.join(folder, "browser"))
+        try:
+            driver.get(serve.origin + "/")
+            status = lambda: driver.execute_script(
+                "const s = document.querySelector('#status'); return [s.className, s.dataset.time || '', s.textContent]")
+            wait_for(lambda: status()[1], "the first reading")
+            serve.stop()
+            lost = wait_for(lambda: "lost" in status()[0] and status(), "the page telling it lost contact")
+            self.assertIn("Lost contact", lost[2])
+            serve = Serve(folder, serve.port)
+            back = wait_for(lambda: "lost" not in status()[0] and status()[1] != lost[1] and status(),
+                            "the page picking up again")
+            self.assertTrue(back[2].startswith("Last reading"))
+        finally:
+            driver.quit()
+            serve.stop()
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

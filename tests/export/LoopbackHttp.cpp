@@ -47,12 +47,15 @@ bool RunFor(net::io_context& context, int timeoutMs) {
 } // namespace
 
 std::optional<HttpReply> LoopbackRequest(std::uint16_t port, std::string_view method,
-                                         std::string_view target, std::string& error,
-                                         int timeoutMs) {
+                                         std::string_view target, std::string& error, int timeoutMs,
+                                         const RequestFields& fields) {
     net::io_context context;
     beast::tcp_stream stream(context);
     beast::flat_buffer buffer;
     http::request<http::empty_body> request = Request(method, target);
+    for (const auto& [name, value] : fields) {
+        request.set(name, value);
+    }
     http::response_parser<http::string_body> parser;
     parser.body_limit(64 * 1024 * 1024);
     parser.skip(method == "HEAD");

@@ -18,11 +18,13 @@ struct HttpReply {
     std::string body;
 };
 
-// One request on a connection of its own, given up after `timeoutMs`; nullopt with `error`
-// saying why when no whole response came.
+using RequestFields = std::map<std::string, std::string>;
+
+// One request on a connection of its own, with `fields` beside Host, given up after
+// `timeoutMs`; nullopt with `error` saying why when no whole response came.
 std::optional<HttpReply> LoopbackRequest(std::uint16_t port, std::string_view method,
                                          std::string_view target, std::string& error,
-                                         int timeoutMs = 10'000);
+                                         int timeoutMs = 10'000, const RequestFields& fields = {});
 
 // An HTTP/1.1 server for tests on 127.0.0.1, on a port the system chooses, that answers every
 // request 200 with an empty body and keeps the request bodies: a webhook's receiver. It serves

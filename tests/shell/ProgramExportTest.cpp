@@ -43,6 +43,15 @@ TEST_F(ProgramExportTest, SettingsTurnItOnAScrapeSeesTheReadingsAndExitStopsIt) 
         EXPECT_NE(response->find("\nsorvane_hwmon_temp_celsius{sensor=\"cpu\"} 48\n"),
                   std::string::npos)
             << *response;
+        // The live page, inflated for a client that does not take gzip.
+        const auto page = LoopbackGet(serving, "/", kNetworkTimeoutMs);
+        ASSERT_TRUE(page.has_value());
+        EXPECT_EQ(page->rfind("HTTP/1.1 200", 0), 0u) << *page;
+        EXPECT_NE(page->find("\r\nContent-Security-Policy: default-src 'self'\r\n"),
+                  std::string::npos)
+            << *page;
+        EXPECT_NE(page->find("<script src=\"page.js\" defer></script>"), std::string::npos)
+            << *page;
         // A client that never asks anything must not hold up the exit.
         idle.emplace(LoopbackSocket::Connected(serving));
         ASSERT_TRUE(idle->Valid());

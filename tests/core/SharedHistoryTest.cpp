@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -29,7 +30,8 @@ TEST(SharedHistoryTest, ACopyTakenWhileTicksGoInHoldsOnlyWholeTicks) {
     });
     History copy;
     int checked = 0;
-    while (!written || checked == 0) {
+    std::optional<TimeMs> torn; // the latest tick of a copy that did not hold it whole
+    while ((!written || checked == 0) && !torn) {
         shared.CopyTo(copy);
         if (!copy.Latest()) {
             continue;
@@ -37,11 +39,13 @@ TEST(SharedHistoryTest, ACopyTakenWhileTicksGoInHoldsOnlyWholeTicks) {
         // The latest tick is there, with the values written with its time.
         const TimeMs latest = *copy.Latest();
         const ColumnValue last = copy.Query(latest, latest + kTickMs, 1).Of(Sensor::CpuTemp)[0];
-        ASSERT_TRUE(last.present) << latest;
-        ASSERT_EQ(last.avg, TemperatureAt(latest)) << latest;
+        if (!last.present || last.avg != TemperatureAt(latest)) {
+            torn = latest;
+        }
         ++checked;
     }
     writer.join();
+    EXPECT_EQ(torn, std::nullopt);
     EXPECT_GT(checked, 0);
     shared.CopyTo(copy);
     EXPECT_EQ(copy.Latest(), kBase + (kTicks - 1) * kTickMs);

@@ -29,7 +29,7 @@ struct MetricsSnapshot {
     std::vector<AlarmStatus> alarms; // every configured alarm, in configured order
     GuardSettings guard;
     std::optional<GuardEvent> lastGuardAction;
-    std::optional<VoltageSettingMade> lastSetting;
+    std::optional<VoltageSettingMade> lastVoltageSetting;
     std::int64_t ticksRead = 0;
     std::int64_t ticksBusBusy = 0;   // ticks skipped because another program held the bus
     std::optional<TimeMs> firstTick; // read or skipped

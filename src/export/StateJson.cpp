@@ -24,10 +24,6 @@ Json Number(Sensor sensor, const std::optional<double>& value) {
     return value ? Json(ExportedValue(sensor, *value)) : Json(nullptr);
 }
 
-Json Limit(const std::optional<double>& limit) {
-    return limit ? Json(*limit) : Json(nullptr);
-}
-
 Json ReadingsJson(const MetricsSnapshot& snapshot) {
     Json readings = Json::array();
     for (const SensorInfo& info : g_sensors) {
@@ -50,8 +46,8 @@ Json AlarmsJson(const MetricsSnapshot& snapshot) {
         alarms.push_back({{"sensor", g_sensors[SensorIndex(alarm.id.sensor)].id},
                           {"kind", AlarmKindName(alarm.id.kind)},
                           {"active", alarm.active},
-                          {"below", Limit(alarm.limits.below)},
-                          {"above", Limit(alarm.limits.above)}});
+                          {"below", Number(alarm.id.sensor, alarm.limits.below)},
+                          {"above", Number(alarm.id.sensor, alarm.limits.above)}});
     }
     return alarms;
 }
@@ -71,10 +67,10 @@ Json GuardJson(const MetricsSnapshot& snapshot) {
 }
 
 Json LastSettingJson(const MetricsSnapshot& snapshot) {
-    if (!snapshot.lastSetting) {
+    if (!snapshot.lastVoltageSetting) {
         return nullptr;
     }
-    const VoltageSettingMade& setting = *snapshot.lastSetting;
+    const VoltageSettingMade& setting = *snapshot.lastVoltageSetting;
     return {{"rail", setting.rail}, {"value", setting.value}, {"time", setting.time}};
 }
 

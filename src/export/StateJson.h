@@ -11,7 +11,7 @@
 // - "readings": every sensor in table order: {"id", "type" ("temperature", "voltage", "fan"),
 //   "unit", "value", "min", "max"}, numbers as the export writes them, null when unknown;
 // - "alarms": every configured alarm: {"sensor" (a reading's id), "kind", "active", "below",
-//   "above"}, the limits it raises past, null where it has none;
+//   "above"}, the limits it raises past in the readings' precision, null where it has none;
 // - "guard": {"enabled", "cpu_temp_critical", "hold_seconds", "last_action"}, the last action
 //   {"outcome" ("restored" or "failed"), "cpu_temp", "time"} or null;
 // - "last_setting": the last voltage setting made, {"rail", "value", "time"}, or null.

@@ -27,8 +27,8 @@ MetricsSnapshot SnapshotOf(const MonitoringSession& session, bool simulated, std
     snapshot.guard = session.CurrentSettings().guard;
     snapshot.lastGuardAction = session.LastGuardEvent();
     if (const auto& command = session.LastSettingCommand()) {
-        snapshot.lastSetting = VoltageSettingMade{RailName(command->rail()), command->value,
-                                                  *session.LastSettingTime()};
+        snapshot.lastVoltageSetting = VoltageSettingMade{RailName(command->rail()), command->value,
+                                                         *session.LastSettingTime()};
     }
     snapshot.ticksRead = session.Counts().read;
     snapshot.ticksBusBusy = session.Counts().busBusy;

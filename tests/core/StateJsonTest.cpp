@@ -90,7 +90,7 @@ TEST(StateJsonTest, TheGuardsActionAndTheLastSettingAreTold) {
     MetricsSnapshot snapshot = SampleSnapshot();
     snapshot.guard = {true, 80, 5};
     snapshot.lastGuardAction = GuardEvent{GuardEvent::Outcome::Restored, 86, kSampleLastRead - 500};
-    snapshot.lastSetting = VoltageSettingMade{"cpu", "1.340", kSampleLastRead - 60'000};
+    snapshot.lastVoltageSetting = VoltageSettingMade{"cpu", "1.340", kSampleLastRead - 60'000};
     const Json state = Json::parse(StateJson(snapshot, "lab-07"));
     EXPECT_EQ(
         state["guard"],

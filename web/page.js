@@ -323,8 +323,8 @@ function rebuild() {
 }
 
 applyTexts();
+poll(); // the readings' request goes out before the plots are built
 createPlots();
-poll();
 let resizing = 0;
 window.addEventListener('resize', () => { clearTimeout(resizing); resizing = setTimeout(resize, 100); });
 matchMedia('(prefers-color-scheme: dark)').addEventListener('change', rebuild);

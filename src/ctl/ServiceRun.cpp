@@ -17,15 +17,18 @@ namespace {
 // Opening the board, the log and the server takes well under this.
 constexpr DWORD kStartWaitHintMs = 10000;
 
-// The export that `settings` ask for, started; none when they ask for none or it cannot start
-// (told as an event: the readings, alarms and log go on without it).
+// The export that `settings` ask for, started, the page's plots from the session's history; none
+// when they ask for none or it cannot start (told as an event: the readings, alarms and log go on
+// without it).
 std::unique_ptr<ExportPublisher> StartExport(const ExportSettings& settings,
+                                             const MonitoringSession& session,
                                              ServiceEventSink& events) {
     auto publisher = std::make_unique<ExportPublisher>(settings);
     std::string error;
     if (!publisher->Enabled()) {
         return nullptr;
     }
+    publisher->ShareHistory(session.SharedReadingsHistory());
     if (!publisher->Start(error)) {
         ReportExportFailed(events, error);
         return nullptr;
@@ -72,7 +75,7 @@ public:
             return exit;
         }
         m_context.session->SetListeners(ServiceEventListeners(m_events));
-        m_publisher = StartExport(m_context.settings.exporting, m_events);
+        m_publisher = StartExport(m_context.settings.exporting, *m_context.session, m_events);
         return std::nullopt;
     }
 
@@ -110,7 +113,7 @@ private:
             if (m_publisher) {
                 m_publisher->Stop();
             }
-            m_publisher = StartExport(next.exporting, m_events);
+            m_publisher = StartExport(next.exporting, *m_context.session, m_events);
         }
         m_context.session->ApplySettings(next);
         m_context.settings = next;

@@ -7,6 +7,8 @@
 #include "TempFolder.h"
 
 #include "hw/BusArbiter.h"
+#include "hw/HwMonitor.h"
+#include "hw/HwMonitorRegisters.h"
 #include "sim/SimulatedBoard.h"
 #include "support/RecordingPortSpace.h"
 #include "support/Utf8Paths.h"
@@ -39,7 +41,33 @@ protected:
     }
 };
 
-// Limits that only the CPU temperature can pass on a board whose hardware monitor is gone.
+// The simulated board whose CPU temperature register can be made to read 0xFF (255 degrees) while
+// the chip's other registers answer as usual.
+class OverheatingBoard final : public PortIo {
+public:
+    bool InitializeWinIo() override { return m_board.InitializeWinIo(); }
+    int _inp(std::uint16_t port) override {
+        const int value = m_board._inp(port);
+        const bool cpuTemperature = port == HwMonitor::kIndexPort + HwMonitor::kDataPortOffset &&
+                                    m_index == hwm::kCpuTemperature;
+        return overheating && cpuTemperature ? 0xFF : value;
+    }
+    int _outp(std::uint16_t port, int value) override {
+        if (port == HwMonitor::kIndexPort) {
+            m_index = value;
+        }
+        return m_board._outp(port, value);
+    }
+    void Sleep(unsigned milliseconds) override { m_board.Sleep(milliseconds); }
+
+    bool overheating = false;
+
+private:
+    SimulatedBoard m_board;
+    int m_index = -1;
+};
+
+// Limits that only the CPU temperature can pass.
 Settings OnlyCpuTemperatureAlarm() {
     Settings settings;
     settings.alarms.systemTemp = {1000, 999};
@@ -58,13 +86,13 @@ void Ticks(ScriptedDialog& dlg, int count) {
 
 class ProgramNoticesTest : public testing::Test {
 protected:
-    SimulatedBoard board;
+    OverheatingBoard board;
     UnsharedBus bus;
     MessageBoxCloser closer;
 };
 
-// A hardware monitor that stops answering reads 255 degrees: the CPU temperature alarm (limit
-// 70) raises on its second tick.
+// A CPU temperature of 255 degrees raises the CPU temperature alarm (limit 70) on its second
+// tick.
 TEST_F(ProgramNoticesTest, ARaisedAlarmShowsOneBalloonAndAClearedOneNone) {
     ShellRecordingDialog dlg(board, bus, true, nullptr, OnlyCpuTemperatureAlarm());
     dlg.Run([&](ScriptedDialog& d) {
@@ -73,7 +101,7 @@ TEST_F(ProgramNoticesTest, ARaisedAlarmShowsOneBalloonAndAClearedOneNone) {
         Ticks(d, 3);
         EXPECT_TRUE(dlg.sent.empty()) << "a sound board";
 
-        board.InjectFault(BoardFault::ChipAbsent);
+        board.overheating = true;
         d.Tick();
         EXPECT_TRUE(dlg.sent.empty()) << "held one tick";
         d.Tick();
@@ -90,12 +118,12 @@ TEST_F(ProgramNoticesTest, ARaisedAlarmShowsOneBalloonAndAClearedOneNone) {
         EXPECT_EQ(std::wstring(record.szInfoTitle), L"CPU温度过高");
         EXPECT_EQ(std::wstring(record.szInfo), L"CPU温度 255 ℃，上限 70 ℃");
 
-        board.InjectFault(BoardFault::None);
+        board.overheating = false;
         Ticks(d, 3);
         EXPECT_TRUE(d.Session().AlarmState().Active().empty());
         EXPECT_EQ(dlg.sent.size(), 1u) << "a cleared alarm is silent";
 
-        board.InjectFault(BoardFault::ChipAbsent);
+        board.overheating = true;
         Ticks(d, 2);
         EXPECT_EQ(dlg.sent.size(), 2u) << "a new raise, a new balloon";
     });
@@ -124,7 +152,7 @@ TEST_F(ProgramNoticesTest, WithoutATrayIconTheMainWindowFlashesInstead) {
     ShellRecordingDialog dlg(board, bus, true, nullptr, OnlyCpuTemperatureAlarm());
     dlg.Run([&](ScriptedDialog& d) {
         d.KillTimer(IDT_REFRESH);
-        board.InjectFault(BoardFault::ChipAbsent);
+        board.overheating = true;
         Ticks(d, 2);
         EXPECT_TRUE(dlg.sent.empty());
         ASSERT_EQ(g_flashes.size(), 1u);
@@ -143,7 +171,7 @@ TEST_F(ProgramNoticesTest, TheGuardsActionShowsABalloonAndAMessage) {
         d.Tick();
         d.SendMessage(WM_COMMAND, ID_CPU_1540);
         d.Tick();
-        board.InjectFault(BoardFault::ChipAbsent);
+        board.overheating = true;
         Ticks(d, 2);
         ASSERT_EQ(dlg.sent.size(), 1u);
         EXPECT_EQ(std::wstring(dlg.sent[0].record.szInfoTitle), L"过热保护");

@@ -59,7 +59,10 @@ void CtlContext::TellEvents() {
         Tell(TimeText(event.time) + " " + GuardEventText(event));
     };
     listeners.logFailed = [this](const std::string& error) {
-        Tell("the CSV log stopped: " + error);
+        Tell("the CSV log failed, trying again every log interval: " + error);
+    };
+    listeners.logRecovered = [this](long long rowsMissed) {
+        Tell("the CSV log writes again; " + std::to_string(rowsMissed) + " rows are missing");
     };
     listeners.logDeleteFailed = [this](const std::string& error) {
         Tell("an old CSV log file stays: " + error);

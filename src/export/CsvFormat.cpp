@@ -72,6 +72,14 @@ std::string CsvRow(std::string_view timestamp, const Readings& readings) {
     return row;
 }
 
+std::string CsvGapRow(std::string_view timestamp) {
+    std::string row;
+    AppendCsvField(row, timestamp);
+    row.append(g_sensors.size(), kSeparator);
+    row += kCsvLineEnd;
+    return row;
+}
+
 std::string CsvRow(const Readings& readings) {
     const std::optional<LocalTimestamp> stamp = ToLocalTimestamp(readings.time);
     return CsvRow(stamp ? std::string_view(stamp->dateTime) : std::string_view(), readings);

@@ -24,3 +24,7 @@ std::string CsvRow(std::string_view timestamp, const Readings& readings);
 
 // The same, stamped with the tick's local time (empty when that cannot be represented).
 std::string CsvRow(const Readings& readings);
+
+// A row of no readings: `timestamp`, then every value empty, ended. The log writes one where
+// rows are missing, so that a chart breaks its lines there instead of joining across the gap.
+std::string CsvGapRow(std::string_view timestamp);

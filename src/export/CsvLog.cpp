@@ -25,16 +25,35 @@ std::string FailureText(std::string_view action) {
 
 } // namespace
 
-CsvLog::CsvLog(std::string directory, double intervalSeconds)
-    : m_directory(std::move(directory)), m_interval(std::llround(intervalSeconds * kMsPerSecond)) {}
+CsvLog::CsvLog(std::string directory, double intervalSeconds, TimeMs tickInterval)
+    : m_directory(std::move(directory)), m_interval(std::llround(intervalSeconds * kMsPerSecond)),
+      m_tickInterval(tickInterval) {}
 
 bool CsvLog::Append(const Readings& readings) {
-    if (Failed()) {
-        return false;
-    }
     if (!IsDue(readings.time)) {
         return true;
     }
+    m_lastDue = readings.time;
+    if (Write(readings)) {
+        m_error.clear();
+        return true;
+    }
+    if (!m_gapSince) {
+        m_gapSince = readings.time;
+    }
+    return false;
+}
+
+void CsvLog::KeepDays(int keepDays, LogRetention::Told told) {
+    m_retention.emplace(m_directory, keepDays, std::move(told));
+}
+
+bool CsvLog::IsDue(TimeMs time) const {
+    // A clock set back restarts the count instead of pausing the log until it catches up.
+    return !m_lastDue || time < *m_lastDue || time - *m_lastDue >= m_interval - m_tickInterval / 2;
+}
+
+bool CsvLog::Write(const Readings& readings) {
     const std::optional<LocalTimestamp> stamp = ToLocalTimestamp(readings.time);
     if (!stamp) {
         return Fail(m_directory, "no local time for " + std::to_string(readings.time) + " ms");
@@ -45,21 +64,22 @@ bool CsvLog::Append(const Readings& readings) {
     if (m_retention) {
         m_retention->Observe(stamp->day);
     }
-    if (!AppendRow(JoinPath(m_directory, DailyLogFileName(stamp->day)),
-                   CsvRow(stamp->dateTime, readings))) {
+    return WriteGapRow() && AppendRow(JoinPath(m_directory, DailyLogFileName(stamp->day)),
+                                      CsvRow(stamp->dateTime, readings));
+}
+
+// In the file of the gap's own day.
+bool CsvLog::WriteGapRow() {
+    if (!m_gapSince) {
+        return true;
+    }
+    const std::optional<LocalTimestamp> stamp = ToLocalTimestamp(*m_gapSince);
+    if (stamp && !AppendRow(JoinPath(m_directory, DailyLogFileName(stamp->day)),
+                            CsvGapRow(stamp->dateTime))) {
         return false;
     }
-    m_lastLogged = readings.time;
+    m_gapSince.reset();
     return true;
-}
-
-void CsvLog::KeepDays(int keepDays, LogRetention::Told told) {
-    m_retention.emplace(m_directory, keepDays, std::move(told));
-}
-
-bool CsvLog::IsDue(TimeMs time) const {
-    // A clock set back restarts the count instead of pausing the log until it catches up.
-    return !m_lastLogged || time < *m_lastLogged || time - *m_lastLogged >= m_interval;
 }
 
 // Once per log object: a directory removed later is a failure, not made again.

@@ -5,39 +5,50 @@
 
 #include "export/LogRetention.h"
 #include "monitor/Readings.h"
+#include "readings/History.h"
 
 // The daily CSV log: one file `sorvane-YYYY-MM-DD.csv` per local day in one directory, appended
 // across restarts, headed by the id and name rows when new or empty. Every logged tick is one
 // write of one row, flushed; the file is opened for that row and closed again, so nothing holds
-// it between rows. The first tick is logged, then a tick once the interval has passed since the
-// last logged one.
+// it between rows. The first tick is logged, then the tick nearest to an interval after the last
+// one due: ticks `tickInterval` apart, a little early or late, log every tick when the intervals
+// are equal.
 //
-// A failed write stops the log for good: the file is cut back to its length before the row, and
-// Error() says which file and why (UTF-8).
+// A row that cannot be written is left out: the file is cut back to its length before it,
+// Error() says which file and why (UTF-8), and the next row due is tried an interval later. The
+// first row written again is preceded by a gap row (CsvGapRow) stamped with the first row left
+// out.
 class CsvLog {
 public:
     // `directory` is UTF-8.
-    CsvLog(std::string directory, double intervalSeconds);
+    CsvLog(std::string directory, double intervalSeconds,
+           TimeMs tickInterval = kNominalTickIntervalMs);
 
-    // False once the log has failed; true when the tick was logged or not yet due.
+    // False when the tick was due and its row could not be written; true when it was written or
+    // not due.
     bool Append(const Readings& readings);
 
     // From now on, at the first row and each change of day, the daily files older than
     // `keepDays` are deleted (LogRetention.h); 0 keeps them all.
     void KeepDays(int keepDays, LogRetention::Told told);
 
-    bool Failed() const { return !m_error.empty(); }
+    // The last row due could not be written.
+    bool Failing() const { return !m_error.empty(); }
     const std::string& Error() const { return m_error; }
 
 private:
     bool IsDue(TimeMs time) const;
+    bool Write(const Readings& readings);
+    bool WriteGapRow();
     bool PrepareDirectory();
     bool AppendRow(const std::string& file, const std::string& row);
     bool Fail(const std::string& path, const std::string& reason);
 
     std::string m_directory;
     TimeMs m_interval;
-    std::optional<TimeMs> m_lastLogged;
+    TimeMs m_tickInterval;
+    std::optional<TimeMs> m_lastDue;
+    std::optional<TimeMs> m_gapSince; // the first row left out, until a row is written again
     bool m_directoryReady = false;
     std::optional<LogRetention> m_retention;
     std::string m_error;

@@ -34,9 +34,10 @@ struct MetricsSnapshot {
     std::int64_t ticksBusBusy = 0;   // ticks skipped because another program held the bus
     std::optional<TimeMs> firstTick; // read or skipped
     std::optional<TimeMs> lastRead;
-    std::int64_t guardRestored = 0;    // thermal guard actions that set the CPU default
-    std::int64_t guardFailed = 0;      // and those whose write failed
-    std::optional<TimeMs> lastSetting; // the last voltage setting made through the session
+    std::int64_t guardRestored = 0;            // thermal guard actions that set the CPU default
+    std::int64_t guardFailed = 0;              // and those whose write failed
+    std::optional<TimeMs> lastSetting;         // the last voltage setting made through the session
+    std::optional<std::int64_t> logRowsMissed; // CSV log rows due but not written; none when off
     bool simulated = false;
     std::string version;
 };

@@ -184,6 +184,15 @@ std::string PrometheusText(const MetricsSnapshot& snapshot) {
     AddSample(skipped, {{"reason", "bus_busy"}}, static_cast<double>(snapshot.ticksBusBusy));
     Append(out, skipped);
 
+    Family logRowsMissed{"sorvane_log_rows_missed_total",
+                         "counter",
+                         "CSV log rows that were due but could not be written.",
+                         {}};
+    if (snapshot.logRowsMissed) {
+        AddSample(logRowsMissed, {}, static_cast<double>(*snapshot.logRowsMissed));
+    }
+    Append(out, logRowsMissed);
+
     // From the first tick on, so that a board whose bus is held from the start ages too.
     Family lastTick{"sorvane_last_tick_timestamp_seconds",
                     "gauge",

@@ -16,7 +16,7 @@ MonitoringSession::MonitoringSession(PortIo& io, BusArbiter& arbiter, const Sett
     : m_io(io), m_arbiter(arbiter), m_settings(settings), m_smbus(io), m_monitor(io),
       m_voltage(m_smbus), m_readout(m_monitor, m_panel, m_voltage.m_fChipsetVolt, std::move(push)),
       m_history(std::make_shared<SharedHistory>(tickInterval)), m_alarms(settings.alarms),
-      m_guard(settings.guard) {
+      m_guard(settings.guard), m_tickInterval(tickInterval) {
     ListenToAlarms();
     OpenLog();
 }
@@ -77,16 +77,33 @@ void MonitoringSession::Feed(const Readings& readings) {
     if (m_guard.Observe(readings, m_cpuRaised)) {
         RestoreCpuDefault(readings);
     }
-    if (m_log && !m_log->Append(readings)) {
-        const std::string error = m_log->Error();
-        m_log.reset();
-        if (m_listeners.logFailed) {
-            m_listeners.logFailed(error);
-        }
-    }
+    AppendToLog(readings);
     if (m_listeners.ticked) {
         m_listeners.ticked(*this);
     }
+}
+
+void MonitoringSession::AppendToLog(const Readings& readings) {
+    if (!m_log) {
+        return;
+    }
+    const bool wasFailing = m_log->Failing();
+    if (!m_log->Append(readings)) {
+        ++m_counts.logRowsMissed;
+        ++m_rowsMissedSinceWritten;
+        if (!wasFailing && m_listeners.logFailed) {
+            m_listeners.logFailed(m_log->Error());
+        }
+    } else if (wasFailing && !m_log->Failing()) {
+        if (m_listeners.logRecovered) {
+            m_listeners.logRecovered(m_rowsMissedSinceWritten);
+        }
+        m_rowsMissedSinceWritten = 0;
+    }
+}
+
+bool MonitoringSession::LogFailing() const {
+    return m_log && m_log->Failing();
 }
 
 // The thermal guard's one action: the CPU back to the board's default, as the menu does it.
@@ -163,8 +180,10 @@ void MonitoringSession::ApplySettings(const Settings& settings) {
 
 void MonitoringSession::OpenLog() {
     m_log.reset();
+    m_rowsMissedSinceWritten = 0;
     if (m_settings.log.enabled && !m_settings.log.directory.empty()) {
-        m_log = std::make_unique<CsvLog>(m_settings.log.directory, m_settings.log.intervalSeconds);
+        m_log = std::make_unique<CsvLog>(m_settings.log.directory, m_settings.log.intervalSeconds,
+                                         m_tickInterval);
         m_log->KeepDays(static_cast<int>(m_settings.log.keepDays),
                         [this](const std::string& error) {
                             if (m_listeners.logDeleteFailed) {

@@ -34,10 +34,13 @@ public:
     struct Listeners {
         std::function<void(const AlarmEvent&)> alarm;
         std::function<void(const GuardEvent&)> guard;
-        // The CSV log failed and stopped; told once.
+        // A row of the CSV log could not be written; told once until a row is written again.
+        // The log tries again an interval later.
         std::function<void(const std::string&)> logFailed;
         // An old daily file of the CSV log could not be deleted; told once for each file.
         std::function<void(const std::string&)> logDeleteFailed;
+        // The CSV log writes again after a failure, having left out this many rows.
+        std::function<void(long long)> logRecovered;
         // A tick's readings were taken and fed through.
         std::function<void(const MonitoringSession&)> ticked;
     };
@@ -47,6 +50,7 @@ public:
         long long busBusy = 0;
         std::optional<TimeMs> first; // the first tick, read or skipped
         std::optional<TimeMs> lastRead;
+        long long logRowsMissed = 0; // rows of the CSV log due but not written
     };
 
     // What came of the thermal guard's actions.
@@ -104,14 +108,17 @@ public:
     const std::optional<VoltageCommand>& LastSettingCommand() const { return m_lastCommand; }
     // What came of the thermal guard's last action; empty before any.
     const std::optional<GuardEvent>& LastGuardEvent() const { return m_lastGuardEvent; }
-    // The CSV log writes while this is true.
+    // The CSV log is on.
     bool Logging() const { return m_log != nullptr; }
+    // The CSV log is on and its last row due could not be written.
+    bool LogFailing() const;
 
 private:
     void ListenToAlarms();
     void Feed(const Readings& readings);
     void RestoreCpuDefault(const Readings& readings);
     void OpenLog();
+    void AppendToLog(const Readings& readings);
     void Remember(const VoltageCommand& command, TimeMs now);
 
     PortIo& m_io;
@@ -132,6 +139,8 @@ private:
     Listeners m_listeners;
     TickCounts m_counts;
     GuardCounts m_guardActions;
+    TimeMs m_tickInterval;
+    long long m_rowsMissedSinceWritten = 0;
     std::optional<TimeMs> m_lastSetting;
     std::optional<VoltageCommand> m_lastCommand;
     std::optional<GuardEvent> m_lastGuardEvent;

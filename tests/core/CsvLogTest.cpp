@@ -16,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <locale>
 #include <optional>
 #include <random>
@@ -26,6 +27,7 @@
 #ifndef _WIN32
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -263,9 +265,10 @@ struct IntervalCase {
     double intervalSeconds;
     std::vector<TimeMs> ticks; // after kMorning
     Fields logged;             // the ticks' indices, logged as CPU temperature
+    TimeMs tickInterval = 500;
 };
 
-TEST_F(CsvLogTest, LogsFirstTickThenOnceIntervalHasPassed) {
+TEST_F(CsvLogTest, LogsFirstTickThenTheTickNearestToAnIntervalAfterTheLastOneDue) {
     const IntervalCase cases[] = {
         {"1 s on 500 ms ticks", 1, {0, 500, 1000, 1500, 2000, 2500, 3000}, {"0", "2", "4", "6"}},
         {"2.5 s",
@@ -273,13 +276,18 @@ TEST_F(CsvLogTest, LogsFirstTickThenOnceIntervalHasPassed) {
          {0, 500, 1000, 1500, 2000, 2500, 3000, 3500, 4000, 4500, 5000},
          {"0", "5", "10"}},
         {"0.5 s logs every tick", 0.5, {0, 500, 1000, 1500}, {"0", "1", "2", "3"}},
-        {"late and early ticks", 1, {0, 510, 990, 1500, 2010, 2490, 3000}, {"0", "3", "6"}},
+        {"late and early ticks", 1, {0, 510, 990, 1500, 2010, 2490, 3000}, {"0", "2", "4", "6"}},
+        {"1 s on 1 s ticks a few ms early or late logs every tick",
+         1,
+         {0, 997, 2003, 2998, 4001},
+         {"0", "1", "2", "3", "4"},
+         1000},
         {"clock set back", 1, {0, 1000, 400, 900, 1400}, {"0", "1", "2", "4"}},
     };
     for (const IntervalCase& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(m_root);
-        CsvLog log(Utf8(directory), c.intervalSeconds);
+        CsvLog log(Utf8(directory), c.intervalSeconds, c.tickInterval);
         for (std::size_t i = 0; i < c.ticks.size(); ++i) {
             ASSERT_TRUE(log.Append(SteadyReadings(kMorning + c.ticks[i], static_cast<int>(i))));
         }
@@ -292,36 +300,95 @@ TEST_F(CsvLogTest, LogsFirstTickThenOnceIntervalHasPassed) {
     }
 }
 
-void ExpectStoppedAt(const CsvLog& log, const std::string& fileName) {
-    EXPECT_TRUE(log.Failed());
+void ExpectFailingAt(const CsvLog& log, const std::string& fileName) {
+    EXPECT_TRUE(log.Failing());
     EXPECT_NE(log.Error().find(fileName), std::string::npos) << log.Error();
 }
 
-TEST_F(CsvLogTest, DayFileBeingADirectoryStopsLogAndKeepsEarlierRows) {
-    CsvLog log(Utf8(directory), 1);
-    ASSERT_TRUE(log.Append(SteadyReadings(kBeforeMidnight)));
-    const std::string earlier = ReadFile(DayFile("2026-12-14"));
-    fs::create_directory(DayFile("2026-12-15"));
+// Something that keeps the day file from being opened for a while.
+struct TransientFault {
+    const char* what;
+    std::function<void(const fs::path& file)> begin;
+    std::function<void(const fs::path& file)> end;
+};
 
-    EXPECT_FALSE(log.Append(SteadyReadings(kAfterMidnight)));
-    ExpectStoppedAt(log, "sorvane-2026-12-15.csv");
-
-    fs::remove(DayFile("2026-12-15"));
-    EXPECT_FALSE(log.Append(SteadyReadings(kAfterMidnight + 1000)));
-    EXPECT_FALSE(fs::exists(DayFile("2026-12-15"))) << "wrote after failing";
-    EXPECT_EQ(ReadFile(DayFile("2026-12-14")), earlier);
+std::vector<TransientFault> TransientFaults() {
+    std::vector<TransientFault> faults{
+        {"a folder in the day file's place",
+         [](const fs::path& file) {
+             fs::rename(file, fs::path(file) += ".away");
+             fs::create_directory(file);
+         },
+         [](const fs::path& file) {
+             fs::remove(file);
+             fs::rename(fs::path(file) += ".away", file);
+         }},
+    };
+#ifndef _WIN32
+    // The open-file limit at the lowest free descriptor: the next open fails with EMFILE.
+    static rlimit previous{};
+    faults.push_back({"no file descriptor left",
+                      [](const fs::path&) {
+                          getrlimit(RLIMIT_NOFILE, &previous);
+                          const int lowestFree = dup(0);
+                          close(lowestFree);
+                          rlimit limit = previous;
+                          limit.rlim_cur = static_cast<rlim_t>(lowestFree);
+                          setrlimit(RLIMIT_NOFILE, &limit);
+                      },
+                      [](const fs::path&) { setrlimit(RLIMIT_NOFILE, &previous); }});
+#endif
+    return faults;
 }
 
-TEST_F(CsvLogTest, RemovedDirectoryStopsLogWithoutMakingItAgain) {
+TEST_F(CsvLogTest, AFailedRowIsTriedAgainAnIntervalLaterAndTheGapIsMarkedByARowOfNoReadings) {
+    for (const TransientFault& fault : TransientFaults()) {
+        SCOPED_TRACE(fault.what);
+        fs::remove_all(m_root);
+        CsvLog log(Utf8(directory), 1);
+        ASSERT_TRUE(log.Append(SteadyReadings(kMorning)));
+
+        fault.begin(DayFile("2026-12-14"));
+        const bool failedRow = log.Append(SteadyReadings(kMorning + 1000));
+        const bool notDueYet = log.Append(SteadyReadings(kMorning + 1500));
+        const bool triedAgain = log.Append(SteadyReadings(kMorning + 2000));
+        fault.end(DayFile("2026-12-14"));
+        EXPECT_FALSE(failedRow);
+        EXPECT_TRUE(notDueYet);
+        EXPECT_FALSE(triedAgain);
+        ExpectFailingAt(log, "sorvane-2026-12-14.csv");
+
+        EXPECT_TRUE(log.Append(SteadyReadings(kMorning + 2500))) << "not due";
+        EXPECT_TRUE(log.Failing());
+        EXPECT_TRUE(log.Append(SteadyReadings(kMorning + 3000))) << log.Error();
+        EXPECT_FALSE(log.Failing());
+        EXPECT_EQ(log.Error(), "");
+
+        const std::vector<std::string> lines = DayLines("2026-12-14");
+        ExpectHeaders(lines);
+        ASSERT_EQ(lines.size(), 5u);
+        EXPECT_EQ(Split(lines[2]).front(), "2026-12-14T09:31:05.250");
+        EXPECT_EQ(Split(lines[3]),
+                  (Fields{"2026-12-14T09:31:06.250", "", "", "", "", "", "", "", ""}));
+        EXPECT_EQ(Split(lines[4]).front(), "2026-12-14T09:31:08.250");
+    }
+}
+
+TEST_F(CsvLogTest, ARemovedDirectoryIsNotMadeAgainAndTheLogGoesOnOnceItIsBack) {
     CsvLog log(Utf8(directory), 1);
     ASSERT_TRUE(log.Append(SteadyReadings(kMorning)));
     fs::remove_all(directory);
 
     EXPECT_FALSE(log.Append(SteadyReadings(kMorning + 1000)));
-    ExpectStoppedAt(log, "sorvane-2026-12-14.csv");
-
+    ExpectFailingAt(log, "sorvane-2026-12-14.csv");
     EXPECT_FALSE(log.Append(SteadyReadings(kMorning + 2000)));
     EXPECT_FALSE(fs::exists(directory));
+
+    fs::create_directories(directory);
+    EXPECT_TRUE(log.Append(SteadyReadings(kMorning + 3000))) << log.Error();
+    ExpectHeaders(DayLines("2026-12-14"));
+    EXPECT_EQ(RowTimes("2026-12-14"),
+              (Fields{"2026-12-14T09:31:06.250", "2026-12-14T09:31:08.250"}));
 }
 
 #ifndef _WIN32
@@ -342,7 +409,7 @@ TEST_F(CsvLogTest, PartlyWrittenRowIsCutOff) {
     std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_FALSE(appended);
-    ExpectStoppedAt(log, "sorvane-2026-12-14.csv");
+    ExpectFailingAt(log, "sorvane-2026-12-14.csv");
     EXPECT_EQ(ReadFile(DayFile("2026-12-14")), earlier);
 }
 #endif

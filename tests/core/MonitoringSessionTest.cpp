@@ -20,11 +20,12 @@ constexpr TimeMs kTick = 500;
 struct SessionRig {
     explicit SessionRig(int byte, Settings settings = {}) : session(io, bus, settings) {
         io.defaultByte = byte;
-        session.SetListeners({.alarm = {},
-                              .guard = [this](const GuardEvent& e) { guardEvents.push_back(e); },
-                              .logFailed = [this](const std::string& e) { logErrors.push_back(e); },
-                              .logDeleteFailed = {},
-                              .ticked = {}});
+        session.SetListeners(
+            {.alarm = {},
+             .guard = [this](const GuardEvent& e) { guardEvents.push_back(e); },
+             .logFailed = [this](const std::string& e) { logErrors.push_back(e); },
+             .logRecovered = [this](long long missed) { recoveries.push_back(missed); },
+             .ticked = {}});
         session.GrantPortAccess();
         session.Start();
     }
@@ -42,6 +43,7 @@ struct SessionRig {
     MonitoringSession session;
     std::vector<GuardEvent> guardEvents;
     std::vector<std::string> logErrors;
+    std::vector<long long> recoveries; // rows missed, told at each recovery
     TimeMs now = 0;
 };
 
@@ -167,7 +169,8 @@ TEST(MonitoringSession, TicksWithoutAChipRaiseNothingAndLogEmptyCells) {
     std::filesystem::remove_all(folder);
 }
 
-TEST(MonitoringSession, AFailedLogIsToldOnceAndReadingsGoOn) {
+// A file where the log's folder should be: every row due (one a second) fails until it goes.
+TEST(MonitoringSession, AFailingLogIsToldOnceCountedAndToldAgainOnceWhenItRecovers) {
     const auto file = std::filesystem::temp_directory_path() / "sorvane-session-log-is-a-file";
     std::ofstream(file) << "x";
     Settings settings;
@@ -176,9 +179,18 @@ TEST(MonitoringSession, AFailedLogIsToldOnceAndReadingsGoOn) {
     ASSERT_TRUE(rig.session.Logging());
     rig.TickFor(5000);
     EXPECT_EQ(rig.logErrors.size(), 1u);
-    EXPECT_FALSE(rig.session.Logging());
+    EXPECT_TRUE(rig.session.LogFailing());
+    EXPECT_EQ(rig.session.Counts().logRowsMissed, 5);
     EXPECT_EQ(rig.session.Counts().read, 10);
+    EXPECT_TRUE(rig.recoveries.empty());
+
     std::filesystem::remove(file);
+    rig.TickFor(3000);
+    EXPECT_FALSE(rig.session.LogFailing());
+    EXPECT_EQ(rig.recoveries, std::vector<long long>{5});
+    EXPECT_EQ(rig.logErrors.size(), 1u);
+    EXPECT_EQ(rig.session.Counts().logRowsMissed, 5);
+    std::filesystem::remove_all(file);
 }
 
 // The session's log keeps its days from the settings: the old file goes at the first tick, the

@@ -1,6 +1,6 @@
 // What the window program tells of alarms, the thermal guard and the CSV log: a balloon once
 // per raised alarm, a balloon and a message for the guard's action, one message when the log
-// fails while the readings go on.
+// fails while the readings go on, and a balloon when it writes again.
 #include "ImportHook.h"
 #include "ModalHarness.h"
 #include "ShellProbes.h"
@@ -184,7 +184,9 @@ TEST_F(ProgramNoticesTest, TheGuardsActionShowsABalloonAndAMessage) {
     EXPECT_EQ(closer.boxes.size(), 1u);
 }
 
-TEST(ProgramLogTest, AFailedLogIsToldOnceAndTheReadingsGoOn) {
+// The log's folder cannot be made while a file stands in its way; once it is gone the log
+// writes again a log interval (1 s) later and says so in a balloon.
+TEST(ProgramLogTest, AFailedLogIsToldOnceTheReadingsGoOnAndItsRecoveryIsShown) {
     RecordingPortSpace port;
     UnsharedBus bus;
     MessageBoxCloser closer;
@@ -194,22 +196,40 @@ TEST(ProgramLogTest, AFailedLogIsToldOnceAndTheReadingsGoOn) {
     Settings settings;
     settings.log = {true, Utf8(blocker / "logs"), 1};
 
-    ScriptedDialog dlg(port, bus, false, nullptr, settings);
+    ShellRecordingDialog dlg(port, bus, true, nullptr, settings);
+    // The log's balloons; this board raises alarms of its own besides.
+    const auto logBalloons = [&dlg] {
+        std::vector<std::wstring> texts;
+        for (const auto& [message, record] : dlg.sent) {
+            if (std::wstring(record.szInfoTitle) == L"CSV日志") {
+                texts.emplace_back(record.szInfo);
+            }
+        }
+        return texts;
+    };
     dlg.Run([&](ScriptedDialog& d) {
         d.KillTimer(IDT_REFRESH);
         port.defaultByte = 40;
         d.Tick();
         ASSERT_TRUE(PumpUntil([&] { return !closer.boxes.empty(); }, kNoticeMs));
         const std::wstring& text = closer.boxes[0].text;
-        EXPECT_EQ(text.rfind(L"CSV日志写入失败，已停止记录（读数照常）：\n", 0), 0u) << text;
+        EXPECT_EQ(text.rfind(L"CSV日志写入失败，每个记录间隔重试（读数照常）：\n", 0), 0u) << text;
         EXPECT_NE(text.find(blocker.wstring()), std::wstring::npos) << text;
-        EXPECT_FALSE(d.Session().Logging());
+        EXPECT_TRUE(d.Session().LogFailing());
 
         port.defaultByte = 41;
         Ticks(d, 3);
         PumpFor(200);
         EXPECT_EQ(closer.boxes.size(), 1u) << "told once";
         EXPECT_EQ(d.BoxText(IDC_CPU_TEMP), L"41");
+        EXPECT_TRUE(logBalloons().empty());
+
+        std::filesystem::remove(blocker);
+        PumpFor(1100);
+        d.Tick();
+        EXPECT_FALSE(d.Session().LogFailing());
+        EXPECT_EQ(logBalloons(), std::vector<std::wstring>{L"CSV日志已恢复写入，其间缺 1 行。"});
+        EXPECT_EQ(closer.boxes.size(), 1u);
     });
 }
 

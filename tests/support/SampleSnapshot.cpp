@@ -37,6 +37,7 @@ MetricsSnapshot SampleSnapshot() {
     s.guardRestored = 2;
     s.guardFailed = 1;
     s.lastSetting = kSampleLastRead - 4750;
+    s.logRowsMissed = 4;
     s.simulated = true;
     s.version = "1.1.0";
     return s;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kLogFailedText = "CSV日志写入失败，已停止记录（读数照常）：\n";
+constexpr const char* kLogFailedText = "CSV日志写入失败，每个记录间隔重试（读数照常）：\n";
 constexpr const char* kLogNoticeTitle = "CSV日志";
 constexpr const char* kLogDeleteFailedText = "旧的CSV日志文件无法删除：\n";
 constexpr const char* kExportFailedText = "数据导出无法启动，程序不导出数据：\n";
@@ -52,6 +52,10 @@ void CSorvaneDlg::ListenToSession() {
     };
     listeners.logDeleteFailed = [this](const std::string& error) {
         ShowNotice({kLogNoticeTitle, kLogDeleteFailedText + GbkFromUtf8(error)});
+    };
+    listeners.logRecovered = [this](long long rowsMissed) {
+        ShowNotice(
+            {kLogNoticeTitle, "CSV日志已恢复写入，其间缺 " + std::to_string(rowsMissed) + " 行。"});
     };
     m_session.SetListeners(std::move(listeners));
 }

@@ -24,6 +24,7 @@ struct SessionRig {
             {.alarm = {},
              .guard = [this](const GuardEvent& e) { guardEvents.push_back(e); },
              .logFailed = [this](const std::string& e) { logErrors.push_back(e); },
+             .logDeleteFailed = {},
              .logRecovered = [this](long long missed) { recoveries.push_back(missed); },
              .ticked = {}});
         session.GrantPortAccess();

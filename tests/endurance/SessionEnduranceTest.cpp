@@ -323,6 +323,7 @@ TEST_F(SessionEnduranceTest, HundredDaysOfTicksKeepMemoryCostAndFilesSteady) {
             },
         .logFailed = [&](const std::string& e) { logTold.push_back(e); },
         .logDeleteFailed = [&](const std::string& e) { logTold.push_back(e); },
+        .logRecovered = [&](long long) { logTold.push_back("log recovered"); },
         .ticked =
             [&](const MonitoringSession& s) {
                 if (recordingLastDay) {

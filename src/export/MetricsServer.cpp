@@ -237,10 +237,10 @@ private:
                              {}});
             return;
         }
-        Answer(request, m_shared.handler(HttpRequest{
-                            View(request.method_string()), View(request.target()),
-                            AcceptsGzip(request[http::field::accept_encoding]),
-                            View(request[http::field::if_none_match])}));
+        Answer(request,
+               m_shared.handler(HttpRequest{View(request.method_string()), View(request.target()),
+                                            AcceptsGzip(request[http::field::accept_encoding]),
+                                            View(request[http::field::if_none_match])}));
     }
 
     // Every Host field must pass; a request without one comes from no browser, and so from no

@@ -2,6 +2,8 @@
 // closed still stops it cleanly, as closing the terminal always did.
 #ifndef _WIN32
 
+#include "ChildProcessWaits.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,35 +17,6 @@
 namespace {
 
 constexpr int kTimeoutMs = 20000;
-constexpr int kPollMs = 10;
-
-// Reads the terminal's output until it holds `text` or the time is up.
-bool ReadUntil(int terminal, const std::string& text) {
-    std::string output;
-    pollfd wanted{terminal, POLLIN, 0};
-    while (output.find(text) == std::string::npos && poll(&wanted, 1, kTimeoutMs) > 0) {
-        char buffer[512];
-        const ssize_t n = read(terminal, buffer, sizeof buffer);
-        if (n <= 0) {
-            return false;
-        }
-        output.append(buffer, static_cast<std::size_t>(n));
-    }
-    return output.find(text) != std::string::npos;
-}
-
-int WaitForExit(pid_t pid) {
-    for (int waited = 0; waited < kTimeoutMs; waited += kPollMs) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        usleep(kPollMs * 1000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
 
 TEST(ServeHangup, ClosingItsTerminalStopsServeWithExitZero) {
     const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
@@ -71,9 +44,9 @@ TEST(ServeHangup, ClosingItsTerminalStopsServeWithExitZero) {
               "--interval", "100ms", "--config", config.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    ASSERT_TRUE(ReadUntil(terminal, "serving on http://"));
+    ASSERT_TRUE(ReadUntil(terminal, "serving on http://", kTimeoutMs));
     close(terminal);
-    EXPECT_EQ(WaitForExit(pid), 0);
+    EXPECT_EQ(WaitForExit(pid, kTimeoutMs), 0);
     std::filesystem::remove(config);
 }
 

@@ -2,6 +2,8 @@
 // place before the first line.
 #ifndef _WIN32
 
+#include "ChildProcessWaits.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -15,35 +17,6 @@ namespace {
 
 constexpr int kTimeoutMs = 10000;
 constexpr int kTries = 20;
-
-// Reads `fd` until `text` has arrived, the pipe closes or the time is up.
-bool ReadUntil(int fd, const std::string& text) {
-    std::string seen;
-    pollfd wanted{fd, POLLIN, 0};
-    while (seen.find(text) == std::string::npos && poll(&wanted, 1, kTimeoutMs) > 0) {
-        char buffer[256];
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0) {
-            return false;
-        }
-        seen.append(buffer, static_cast<std::size_t>(n));
-    }
-    return seen.find(text) != std::string::npos;
-}
-
-// The exit code, or 128 + the signal that ended it; -1 when it had to be killed.
-int WaitForExit(pid_t pid) {
-    for (int waited = 0; waited < kTimeoutMs; waited += 5) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        usleep(5000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
 
 TEST(SorvanectlServe, SigtermAsSoonAsItSaysWhereItListensEndsItCleanly) {
     const auto folder = std::filesystem::temp_directory_path() /
@@ -64,9 +37,9 @@ TEST(SorvanectlServe, SigtermAsSoonAsItSaysWhereItListensEndsItCleanly) {
             _exit(127);
         }
         close(err[1]);
-        const bool told = ReadUntil(err[0], "serving on ");
+        const bool told = ReadUntil(err[0], "serving on ", kTimeoutMs);
         kill(pid, SIGTERM);
-        const int exit = WaitForExit(pid);
+        const int exit = WaitForExit(pid, kTimeoutMs);
         close(err[0]);
         ASSERT_TRUE(told);
         ASSERT_EQ(exit, 0);

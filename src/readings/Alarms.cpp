@@ -30,29 +30,49 @@ std::string_view AlarmKindName(AlarmKind kind) {
     return {};
 }
 
-Alarms::Alarms(const AlarmSettings& settings)
-    : m_alarms{{
-          {.id = {Sensor::CpuTemp, AlarmKind::High},
-           .upper = Threshold{settings.cpuTemp.high, settings.cpuTemp.clear}},
-          {.id = {Sensor::SystemTemp, AlarmKind::High},
-           .upper = Threshold{settings.systemTemp.high, settings.systemTemp.clear}},
-          {.id = {Sensor::CpuVolts, AlarmKind::Deviation},
-           .tolerance = settings.cpuVoltsTolerance,
-           .awaitingReference = true},
-          {.id = {Sensor::MemoryVolts, AlarmKind::Deviation},
-           .tolerance = settings.memoryVoltsTolerance,
-           .awaitingReference = true},
-          {.id = {Sensor::V12Volts, AlarmKind::High},
-           .upper = Threshold{settings.v12.high, settings.v12.high - kV12ClearMargin}},
-          {.id = {Sensor::V12Volts, AlarmKind::Low},
-           .lower = Threshold{settings.v12.low, settings.v12.low + kV12ClearMargin}},
-          {.id = {Sensor::CpuFan, AlarmKind::Stopped},
-           .lower = Threshold{settings.fanMinRpm, settings.fanMinRpm},
-           .armed = false},
-          {.id = {Sensor::SystemFan, AlarmKind::Stopped},
-           .lower = Threshold{settings.fanMinRpm, settings.fanMinRpm},
-           .armed = false},
-      }} {}
+Alarms::Alarms(const AlarmSettings& settings) : m_alarms(Configure(settings)) {}
+
+std::array<Alarms::Alarm, kAlarmCount> Alarms::Configure(const AlarmSettings& settings) {
+    return {{
+        {.id = {Sensor::CpuTemp, AlarmKind::High},
+         .upper = Threshold{settings.cpuTemp.high, settings.cpuTemp.clear}},
+        {.id = {Sensor::SystemTemp, AlarmKind::High},
+         .upper = Threshold{settings.systemTemp.high, settings.systemTemp.clear}},
+        {.id = {Sensor::CpuVolts, AlarmKind::Deviation},
+         .tolerance = settings.cpuVoltsTolerance,
+         .awaitingReference = true},
+        {.id = {Sensor::MemoryVolts, AlarmKind::Deviation},
+         .tolerance = settings.memoryVoltsTolerance,
+         .awaitingReference = true},
+        {.id = {Sensor::V12Volts, AlarmKind::High},
+         .upper = Threshold{settings.v12.high, settings.v12.high - kV12ClearMargin}},
+        {.id = {Sensor::V12Volts, AlarmKind::Low},
+         .lower = Threshold{settings.v12.low, settings.v12.low + kV12ClearMargin}},
+        {.id = {Sensor::CpuFan, AlarmKind::Stopped},
+         .lower = Threshold{settings.fanMinRpm, settings.fanMinRpm},
+         .armed = false},
+        {.id = {Sensor::SystemFan, AlarmKind::Stopped},
+         .lower = Threshold{settings.fanMinRpm, settings.fanMinRpm},
+         .armed = false},
+    }};
+}
+
+void Alarms::ApplySettings(const AlarmSettings& settings) {
+    const std::array<Alarm, kAlarmCount> configured = Configure(settings);
+    for (int i = 0; i < kAlarmCount; ++i) {
+        Alarm& alarm = m_alarms[i];
+        alarm.tolerance = configured[i].tolerance;
+        if (alarm.id.kind == AlarmKind::Deviation) {
+            if (!alarm.awaitingReference) {
+                SetBand(alarm, alarm.reference);
+            }
+        } else {
+            alarm.lower = configured[i].lower;
+            alarm.upper = configured[i].upper;
+        }
+        ClearIfBack(alarm);
+    }
+}
 
 void Alarms::SetReference(Sensor sensor, std::optional<double> volts) {
     for (auto& alarm : m_alarms) {
@@ -104,6 +124,7 @@ std::array<AlarmStatus, kAlarmCount> Alarms::Configured() const {
 }
 
 void Alarms::SetBand(Alarm& alarm, double reference) {
+    alarm.reference = reference;
     const double low = reference - alarm.tolerance;
     const double high = reference + alarm.tolerance;
     alarm.lower = Threshold{low, low};
@@ -117,6 +138,8 @@ bool Alarms::IsBack(const Alarm& alarm, double value) {
 }
 
 void Alarms::Update(Alarm& alarm, double value, TimeMs time) {
+    alarm.lastValue = value;
+    alarm.lastTime = time;
     if (alarm.awaitingReference) {
         SetBand(alarm, value);
     }
@@ -124,11 +147,7 @@ void Alarms::Update(Alarm& alarm, double value, TimeMs time) {
         alarm.armed = !IsBelow(value, alarm.lower->raise);
     }
     if (alarm.active) {
-        if (IsBack(alarm, value)) {
-            alarm.active = false;
-            const Threshold& side = alarm.raisedAbove ? *alarm.upper : *alarm.lower;
-            Emit(AlarmEvent::Change::Cleared, alarm, value, side.clear, time);
-        }
+        ClearIfBack(alarm);
         return;
     }
     const bool above = alarm.upper && IsAbove(value, alarm.upper->raise);
@@ -145,6 +164,16 @@ void Alarms::Update(Alarm& alarm, double value, TimeMs time) {
     alarm.raisedAbove = above;
     const Threshold& side = above ? *alarm.upper : *alarm.lower;
     Emit(AlarmEvent::Change::Raised, alarm, value, side.raise, time);
+}
+
+void Alarms::ClearIfBack(Alarm& alarm) {
+    if (!alarm.active || alarm.awaitingReference || !alarm.lastValue ||
+        !IsBack(alarm, *alarm.lastValue)) {
+        return;
+    }
+    alarm.active = false;
+    const Threshold& side = alarm.raisedAbove ? *alarm.upper : *alarm.lower;
+    Emit(AlarmEvent::Change::Cleared, alarm, *alarm.lastValue, side.clear, alarm.lastTime);
 }
 
 void Alarms::Emit(AlarmEvent::Change change, const Alarm& alarm, double value, double limit,

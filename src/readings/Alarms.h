@@ -72,6 +72,11 @@ public:
 
     explicit Alarms(const AlarmSettings& settings);
 
+    // New limits on the alarms as they stand: an active alarm whose reading is back within the
+    // new clear limits clears now, with its event (the last tick's value and time); every other
+    // state carries over: active alarms, hold counts, fans seen running and deviation references.
+    void ApplySettings(const AlarmSettings& settings);
+
     void SetListener(Listener listener) { m_listener = std::move(listener); }
 
     // The voltage a deviation alarm compares with; nullopt takes the next reading as the
@@ -97,16 +102,23 @@ private:
         std::optional<Threshold> upper = std::nullopt;
         double tolerance = 0;           // Deviation: half the band around the reference
         bool awaitingReference = false; // Deviation: the next reading becomes the reference
+        double reference = 0;           // Deviation: once known
         bool armed = true;              // Stopped: the fan has been seen running
         int holdCount = 0;
         bool active = false;
         bool raisedAbove = false;
+        std::optional<double> lastValue = std::nullopt; // of the last tick with a value
+        TimeMs lastTime = 0;
     };
 
+    // The alarms with `settings`' limits, every state at its start.
+    static std::array<Alarm, kAlarmCount> Configure(const AlarmSettings& settings);
     static void SetBand(Alarm& alarm, double reference);
     // Whether a value is back within every clear limit of the alarm.
     static bool IsBack(const Alarm& alarm, double value);
     void Update(Alarm& alarm, double value, TimeMs time);
+    // Clears `alarm` when it is active and its last value is back within its clear limits.
+    void ClearIfBack(Alarm& alarm);
     void Emit(AlarmEvent::Change change, const Alarm& alarm, double value, double limit,
               TimeMs time) const;
 

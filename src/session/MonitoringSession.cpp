@@ -17,16 +17,12 @@ MonitoringSession::MonitoringSession(PortIo& io, BusArbiter& arbiter, const Sett
       m_voltage(m_smbus), m_readout(m_monitor, m_panel, m_voltage.m_fChipsetVolt, std::move(push)),
       m_history(std::make_shared<SharedHistory>(tickInterval)), m_alarms(settings.alarms),
       m_guard(settings.guard), m_tickInterval(tickInterval) {
-    ListenToAlarms();
-    OpenLog();
-}
-
-void MonitoringSession::ListenToAlarms() {
     m_alarms.SetListener([this](const AlarmEvent& event) {
         if (m_listeners.alarm) {
             m_listeners.alarm(event);
         }
     });
+    OpenLog();
 }
 
 MonitoringSession::~MonitoringSession() = default;
@@ -74,7 +70,7 @@ void MonitoringSession::Feed(const Readings& readings) {
     m_statistics.Add(readings);
     m_history->Add(readings);
     m_alarms.Observe(readings);
-    if (m_guard.Observe(readings, m_cpuRaised)) {
+    if (m_guard.Observe(readings, m_cpuRaised && !m_restoreFailed)) {
         RestoreCpuDefault(readings);
     }
     AppendToLog(readings);
@@ -115,6 +111,8 @@ void MonitoringSession::RestoreCpuDefault(const Readings& readings) {
     }
     if (done) {
         Remember(*FindVoltageCommand(VoltageCommand::Rail::Cpu, "default"), readings.time);
+    } else {
+        m_restoreFailed = true;
     }
     ++(done ? m_guardActions.restored : m_guardActions.failed);
     m_lastGuardEvent =
@@ -149,10 +147,12 @@ void MonitoringSession::Remember(const VoltageCommand& command, TimeMs now) {
     switch (command.kind) {
     case Kind::CpuDefault:
         m_cpuRaised = false;
+        m_restoreFailed = false;
         m_alarms.SetReference(Sensor::CpuVolts, std::nullopt);
         break;
     case Kind::Cpu:
         m_cpuRaised = !m_cpuDefaultVolts || command.argument / 1000.0 > *m_cpuDefaultVolts;
+        m_restoreFailed = false;
         m_alarms.SetReference(Sensor::CpuVolts, std::nullopt);
         break;
     case Kind::Memory:
@@ -166,8 +166,7 @@ void MonitoringSession::Remember(const VoltageCommand& command, TimeMs now) {
 void MonitoringSession::ApplySettings(const Settings& settings) {
     const bool logChanged = settings.log != m_settings.log;
     if (settings.alarms != m_settings.alarms) {
-        m_alarms = Alarms(settings.alarms);
-        ListenToAlarms();
+        m_alarms.ApplySettings(settings.alarms);
     }
     if (settings.guard != m_settings.guard) {
         m_guard = ThermalGuard(settings.guard);

@@ -33,6 +33,8 @@ public:
 
     struct Listeners {
         std::function<void(const AlarmEvent&)> alarm;
+        // The thermal guard restored the CPU default, or failed to; after a failure it does not
+        // try again until the next CPU setting.
         std::function<void(const GuardEvent&)> guard;
         // A row of the CSV log could not be written; told once until a row is written again.
         // The log tries again an interval later.
@@ -87,7 +89,7 @@ public:
     // Makes one voltage setting, sharing the SMBus.
     ApplyResult Apply(const VoltageCommand& command, TimeMs now);
     // New limits, guard and log settings from now on; statistics and history stay. New alarm
-    // limits start the alarms afresh.
+    // limits apply to the alarms as they stand (see Alarms::ApplySettings).
     void ApplySettings(const Settings& settings);
 
     const Settings& CurrentSettings() const { return m_settings; }
@@ -114,7 +116,6 @@ public:
     bool LogFailing() const;
 
 private:
-    void ListenToAlarms();
     void Feed(const Readings& readings);
     void RestoreCpuDefault(const Readings& readings);
     void OpenLog();
@@ -148,4 +149,6 @@ private:
     std::optional<double> m_cpuDefaultVolts;
     // A CPU voltage above the board's default was set through this session.
     bool m_cpuRaised = false;
+    // The guard's restore failed; it is not tried again until the next CPU setting.
+    bool m_restoreFailed = false;
 };

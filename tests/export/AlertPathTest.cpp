@@ -1,8 +1,10 @@
 #include "ChildProcess.h"
 #include "EngineApi.h"
+#include "HostProbes.h"
 #include "LoopbackHttp.h"
 #include "ServeProcess.h"
-#include "TestDirectory.h"
+#include "support/TempFolder.h"
+#include "support/WholeFile.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +88,7 @@ TEST(AlertPathTest, AnAlarmInServeReachesTheWebhookAndItsClearingToo) {
             << program << " is missing: install the Debian packages prometheus and "
             << "prometheus-alertmanager";
     }
-    TestDirectory directory;
+    TempFolder directory;
     const std::filesystem::path& dir = directory.Path();
     WriteWholeFile(dir / "hot.json", kHotSettings);
     WriteWholeFile(dir / "cool.json", kCoolSettings);
@@ -180,7 +182,7 @@ TEST(AlertPathTest, AnAlarmInServeReachesTheWebhookAndItsClearingToo) {
 TEST(AlertPathTest, ABusHeldFromTheStartFiresTheStaleAndBusHeldAlerts) {
     ASSERT_FALSE(FindInPath("prometheus").empty())
         << "prometheus is missing: install the Debian package prometheus";
-    TestDirectory directory;
+    TempFolder directory;
     const std::filesystem::path& dir = directory.Path();
     setenv("SORVANE_SIMULATE_FAULT", "bus-held", 1);
     const auto startedAt = std::chrono::system_clock::now();

@@ -1,8 +1,10 @@
 #include "ChildProcess.h"
 #include "EngineApi.h"
+#include "HostProbes.h"
 #include "LoopbackHttp.h"
 #include "ServeProcess.h"
-#include "TestDirectory.h"
+#include "support/TempFolder.h"
+#include "support/WholeFile.h"
 
 #include <gtest/gtest.h>
 
@@ -180,7 +182,7 @@ TEST(GrafanaDashboardTest, EveryQueryAnswersWithDataFromServe) {
     Json dashboard = Dashboard();
     ASSERT_TRUE(dashboard.is_object()) << "not JSON";
 
-    TestDirectory directory;
+    TempFolder directory;
     const std::filesystem::path& dir = directory.Path();
     WriteWholeFile(dir / "hot.json", R"({"alarms": {"cpu_temp": {"high": 30, "clear": 25}}})");
     ServeProcess serve(dir, {"--config", (dir / "hot.json").string()});

@@ -1,8 +1,9 @@
 #include "ChildProcess.h"
+#include "HostProbes.h"
 #include "LoopbackHttp.h"
 #include "ServeProcess.h"
-#include "TestDirectory.h"
 #include "support/Exposition.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ TEST(NodeExporterTest, TheTextfileCollectorExposesOurMetrics) {
     const std::string exporter = "prometheus-node-exporter";
     ASSERT_FALSE(FindInPath(exporter).empty())
         << exporter << " is missing: install the Debian package of that name";
-    TestDirectory directory;
+    TempFolder directory;
     const auto textfiles = directory.Path() / "textfile";
     ServeProcess serve(directory.Path(), {"--textfile", textfiles.string()});
     ASSERT_TRUE(serve.Ready()) << serve.Output();

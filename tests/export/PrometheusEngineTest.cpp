@@ -1,8 +1,10 @@
 #include "ChildProcess.h"
 #include "EngineApi.h"
+#include "HostProbes.h"
 #include "LoopbackHttp.h"
 #include "ServeProcess.h"
-#include "TestDirectory.h"
+#include "support/TempFolder.h"
+#include "support/WholeFile.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +38,7 @@ TEST(PrometheusEngineTest, ContribFilesPassTheirEnginesChecks) {
          "prometheus-alertmanager",
          {"check-config", (kContrib / "alertmanager.yml").string()}},
     };
-    TestDirectory directory;
+    TempFolder directory;
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.program + " " + c.arguments[0]);
         ASSERT_FALSE(FindInPath(c.program).empty())
@@ -51,7 +53,7 @@ TEST(PrometheusEngineTest, ContribFilesPassTheirEnginesChecks) {
 TEST(PrometheusEngineTest, PrometheusScrapesServeAndAnswersForBothTemperatures) {
     ASSERT_FALSE(FindInPath("prometheus").empty())
         << "prometheus is missing: install the Debian package prometheus";
-    TestDirectory directory;
+    TempFolder directory;
     ServeProcess serve(directory.Path());
     ASSERT_TRUE(serve.Ready()) << serve.Output();
     const std::string target = "127.0.0.1:" + std::to_string(serve.Port());

@@ -1,11 +1,13 @@
 #include "ChildProcess.h"
+#include "HostProbes.h"
 #include "LoopbackHttp.h"
 #include "RawConnection.h"
 #include "ServeProcess.h"
-#include "TestDirectory.h"
 #include "monitor/Readings.h"
 #include "platform/HostName.h"
 #include "support/Exposition.h"
+#include "support/TempFolder.h"
+#include "support/WholeFile.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +40,7 @@ std::string Get(std::uint16_t port, const std::string& target, int& status) {
 TEST(ServeTest, MetricsPassPromtoolWithoutErrorsOrLintWarnings) {
     ASSERT_FALSE(FindInPath("promtool").empty())
         << "promtool is missing: install the Debian package prometheus";
-    TestDirectory directory;
+    TempFolder directory;
     ServeProcess serve(directory.Path());
     ASSERT_TRUE(serve.Ready()) << serve.Output();
 
@@ -56,7 +58,7 @@ TEST(ServeTest, MetricsPassPromtoolWithoutErrorsOrLintWarnings) {
 }
 
 TEST(ServeTest, MetricsCarryTheSimulatedBoard) {
-    TestDirectory directory;
+    TempFolder directory;
     ServeProcess serve(directory.Path());
     ASSERT_TRUE(serve.Ready()) << serve.Output();
     int status = 0;
@@ -112,7 +114,7 @@ void Walk(const Json& node, int& nextId, std::vector<const Json*>& sensors) {
 }
 
 TEST(ServeTest, DataJsonIsTheSensorTreeOfTheBoard) {
-    TestDirectory directory;
+    TempFolder directory;
     ServeProcess serve(directory.Path());
     ASSERT_TRUE(serve.Ready()) << serve.Output();
     std::string error;
@@ -163,7 +165,7 @@ TEST(ServeTest, RoutesAnswerAsDefined) {
         {"DELETE", "/", 405, "text/plain; charset=utf-8", "GET, HEAD", true},
         {"PATCH", "/nope", 405, "text/plain; charset=utf-8", "GET, HEAD", true},
     };
-    TestDirectory directory;
+    TempFolder directory;
     ServeProcess serve(directory.Path());
     ASSERT_TRUE(serve.Ready()) << serve.Output();
     for (const RouteCase& c : cases) {
@@ -237,7 +239,7 @@ void SendBadClients(std::uint16_t port, bool expectAnswers) {
 }
 
 TEST(ServeTest, MisbehavingClientsGetTheirAnswerAndTheServerGoesOnWithoutGrowing) {
-    TestDirectory directory;
+    TempFolder directory;
     ServeProcess serve(directory.Path());
     ASSERT_TRUE(serve.Ready()) << serve.Output();
     SendBadClients(serve.Port(), true);
@@ -254,7 +256,7 @@ TEST(ServeTest, StalledAndCrowdingClientsDoNotKeepOthersOut) {
     constexpr int kStalled = 60;
     constexpr int kIdle = 300;
     constexpr auto kHeaderDeadline = 3s; // as the README's "Beyond loopback" says
-    TestDirectory directory;
+    TempFolder directory;
     ServeProcess serve(directory.Path());
     ASSERT_TRUE(serve.Ready()) << serve.Output();
 
@@ -284,7 +286,7 @@ TEST(ServeTest, StalledAndCrowdingClientsDoNotKeepOthersOut) {
 TEST(ServeTest, AStopRequestEndsServeWithExitZeroAfterTheTextfileAndTheLog) {
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(strsignal(signal));
-        TestDirectory directory;
+        TempFolder directory;
         const auto textfile = directory.Path() / "textfile";
         const auto log = directory.Path() / "log";
         ServeProcess serve(directory.Path(),
@@ -367,9 +369,9 @@ TEST(ServeTest, SighupReadsTheSettingsAgainAndABadFileKeepsThoseInForce) {
 }
 
 TEST(ServeTest, AnAddressOrDirectoryThatCannotServeIsNamedWithItsExitCode) {
-    TestDirectory firstDirectory;
+    TempFolder firstDirectory;
     ServeProcess first(firstDirectory.Path());
-    TestDirectory directory;
+    TempFolder directory;
     ASSERT_TRUE(first.Ready()) << first.Output();
     const std::string taken = "127.0.0.1:" + std::to_string(first.Port());
     const auto plainFile = directory.Path() / "plain";

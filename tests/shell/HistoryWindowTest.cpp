@@ -1,7 +1,7 @@
 // The history window: opened from the File and tray menus, one at a time, following the ticks,
 // its window selector and reset, the Stopped state and its kept place.
 #include "ModalHarness.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include "hw/BusArbiter.h"
 #include "support/RecordingPortSpace.h"

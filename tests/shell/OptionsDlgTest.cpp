@@ -2,13 +2,13 @@
 // file saved in one step and the settings applied at once, Cancel changing nothing, and a bad
 // file at start told once.
 #include "ModalHarness.h"
-#include "TempFolder.h"
 #include "WindowPixels.h"
 
 #include "hw/BusArbiter.h"
 #include "platform/win/CodePageText.h"
 #include "settings/SettingsFields.h"
 #include "support/RecordingPortSpace.h"
+#include "support/TempFolder.h"
 #include "support/Utf8Paths.h"
 #include "ui/options/OptionsDlg.h"
 #include "ui/options/OptionsFields.h"

@@ -4,7 +4,7 @@
 #include "ImportHook.h"
 #include "ModalHarness.h"
 #include "ShellProbes.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include "hw/BusArbiter.h"
 #include "hw/HwMonitor.h"

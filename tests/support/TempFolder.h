@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-// A folder of its own under the system's temporary folder, removed with everything in it.
+// A fresh folder of its own under the system's temporary folder, removed with everything in it.
 class TempFolder {
 public:
     TempFolder();

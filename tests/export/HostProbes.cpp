@@ -1,4 +1,4 @@
-#include "TestDirectory.h"
+#include "HostProbes.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -6,28 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
-
-TestDirectory::TestDirectory() {
-    std::string pattern = std::filesystem::temp_directory_path() / "sorvane-export-XXXXXX";
-    m_path = ::mkdtemp(pattern.data()) ? pattern : std::string();
-}
-
-TestDirectory::~TestDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
-
-std::string ReadWholeFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteWholeFile(const std::filesystem::path& file, const std::string& content) {
-    std::ofstream(file, std::ios::binary) << content;
-}
+#include <string>
 
 int FreeLoopbackPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

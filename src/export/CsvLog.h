@@ -8,7 +8,8 @@
 #include "readings/History.h"
 
 // The daily CSV log: one file `sorvane-YYYY-MM-DD.csv` per local day in one directory, appended
-// across restarts, headed by the id and name rows when new or empty. Every logged tick is one
+// across restarts, headed by the id and name rows when new or empty; a last line without its line
+// end (a crash mid-row) is cut back before a row goes in. Every logged tick is one
 // write of one row, flushed; the file is opened for that row and closed again, so nothing holds
 // it between rows. The first tick is logged, then the tick nearest to an interval after the last
 // one due: ticks `tickInterval` apart, a little early or late, log every tick when the intervals

@@ -260,6 +260,43 @@ TEST_F(CsvLogTest, RestartAppendsRowsWithoutSecondHeader) {
                                               "2026-12-14T09:31:10.250"}));
 }
 
+// Whatever a crash left of a row, the next row starts on a line of its own.
+TEST_F(CsvLogTest, AnUnfinishedLastLineIsCutBack) {
+    const struct {
+        const char* what;
+        bool wholeRowFirst;
+        std::string leftOver;
+    } cases[] = {
+        {"part of a row", true, "2026-12-14T09:31:06.250,4"},
+        {"a row without its line feed", true, "2026-12-14T09:31:06.250,40,35,1.456,2.602,12.1\r"},
+        {"part of the header", false, ",/lpc/sorvane/temp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_root);
+        if (c.wholeRowFirst) {
+            CsvLog first(Utf8(directory), 1);
+            ASSERT_TRUE(first.Append(SteadyReadings(kMorning)));
+        } else {
+            fs::create_directories(directory);
+        }
+        std::ofstream(DayFile("2026-12-14"), std::ios::binary | std::ios::app) << c.leftOver;
+
+        CsvLog log(Utf8(directory), 1);
+        ASSERT_TRUE(log.Append(SteadyReadings(kMorning + 5000))) << log.Error();
+        const std::vector<std::string> lines = DayLines("2026-12-14");
+        ExpectHeaders(lines);
+        Fields expected = {"2026-12-14T09:31:10.250"};
+        if (c.wholeRowFirst) {
+            expected.insert(expected.begin(), "2026-12-14T09:31:05.250");
+        }
+        EXPECT_EQ(RowTimes("2026-12-14"), expected);
+        for (std::size_t i = 2; i < lines.size(); ++i) {
+            EXPECT_EQ(Split(lines[i]).size(), kNameFields.size()) << lines[i];
+        }
+    }
+}
+
 struct IntervalCase {
     const char* what;
     double intervalSeconds;

@@ -14,7 +14,7 @@ const std::array<SensorInfo, kSensorCount> g_sensors = {{
     {Sensor::CpuVolts, SensorType::Voltage, "/lpc/sorvane/voltage/0", "CPU Voltage", "V", "cpu"},
     {Sensor::MemoryVolts, SensorType::Voltage, "/lpc/sorvane/voltage/1", "Memory Voltage", "V",
      "memory"},
-    {Sensor::V12Volts, SensorType::Voltage, "/lpc/sorvane/voltage/2", "+12V", "V", "12v"},
+    {Sensor::V12Volts, SensorType::Voltage, "/lpc/sorvane/voltage/2", "12V Voltage", "V", "12v"},
     {Sensor::ChipsetVolts, SensorType::Voltage, "/lpc/sorvane/voltage/3", "Chipset Voltage", "V",
      "chipset"},
     {Sensor::CpuFan, SensorType::Fan, "/lpc/sorvane/fan/0", "CPU Fan", "RPM", "cpu"},

@@ -22,6 +22,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifndef _WIN32
@@ -57,7 +58,7 @@ const Fields kNameFields = {"Time",
                             "C)",
                             "CPU Voltage (V)",
                             "Memory Voltage (V)",
-                            "+12V (V)",
+                            "12V Voltage (V)",
                             "Chipset Voltage (V)",
                             "CPU Fan (RPM)",
                             "System Fan (RPM)"};
@@ -185,6 +186,23 @@ TEST(CsvRowTest, FieldsFollowTheSensorOrderWithPointDecimalsWhateverTheLocale) {
         const std::vector<std::string> lines = Lines(CsvRow("T", c.readings));
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(Split(lines[0]), c.fields);
+    }
+}
+
+// A spreadsheet takes a cell starting with one of these as a formula.
+TEST(CsvRowTest, OnlyNumbersStartWithAFormulaCharacter) {
+    Readings negative = SteadyReadings(kMorning);
+    negative.memoryVolts = -0.022; // the memory input reading 0
+    const std::string text = CsvHeaderRows() + CsvRow(negative);
+    for (const std::string& line : Lines(text)) {
+        for (const std::string& field : Split(line)) {
+            if (!field.empty() && std::string_view("=+-@").find(field[0]) != std::string::npos) {
+                std::istringstream number(field);
+                number.imbue(std::locale::classic());
+                double value = 0;
+                EXPECT_TRUE((number >> value) && number.eof()) << field;
+            }
+        }
     }
 }
 

@@ -63,9 +63,9 @@ TEST(SensorTreeTest, RootComputerBoardAndGroupsNest) {
     EXPECT_EQ(Texts(Groups(tree)), (std::vector<std::string>{"Temperatures", "Voltages", "Fans"}));
     EXPECT_EQ(Texts(Groups(tree)[0]["Children"]),
               (std::vector<std::string>{"CPU Temperature", "System Temperature"}));
-    EXPECT_EQ(
-        Texts(Groups(tree)[1]["Children"]),
-        (std::vector<std::string>{"CPU Voltage", "Memory Voltage", "+12V", "Chipset Voltage"}));
+    EXPECT_EQ(Texts(Groups(tree)[1]["Children"]),
+              (std::vector<std::string>{"CPU Voltage", "Memory Voltage", "12V Voltage",
+                                        "Chipset Voltage"}));
     EXPECT_EQ(Texts(Groups(tree)[2]["Children"]),
               (std::vector<std::string>{"CPU Fan", "System Fan"}));
 }

@@ -10,6 +10,7 @@ enum class SettingsErrorKind {
     NotJson,         // the file's text does not parse
     WrongType,       // a known key holds a value of the wrong kind
     ImpossibleValue, // a value of the right kind breaks a rule
+    OutOfRange,      // a number outside its key's range (see RangeOf)
     NotSaved,        // writing the file failed
     UnknownKey,      // a warning: a key this version does not know, kept as it is
 };

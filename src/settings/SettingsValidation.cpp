@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 namespace {
@@ -19,9 +20,39 @@ struct Rule {
 };
 
 constexpr std::string_view kBelowHigh = "must be below high";
-constexpr std::string_view kNotNegative = "must not be negative";
 // Ten years of daily log files.
 constexpr double kMaxKeepDays = 3650;
+
+// Limits a board can meet: temperatures in whole degrees above freezing and below what any part
+// survives, the +12 V band within twice the rail, fans up to 20000 RPM, voltage tolerances up to a
+// volt. The guard holds for up to an hour and the log writes at most once a millisecond and at
+// least once a day; beyond these, times in milliseconds would overflow.
+constexpr NumberRange kTemperatureRange{1, 150};
+constexpr NumberRange kTwelveVoltRange{0, 24};
+constexpr NumberRange kFanRange{0, 20000};
+constexpr NumberRange kToleranceRange{0, 1};
+constexpr NumberRange kHoldRange{0, 3600};
+constexpr NumberRange kIntervalRange{0.001, 86400};
+
+struct KeyRange {
+    std::string_view key;
+    NumberRange range;
+};
+
+const KeyRange kRanges[] = {
+    {"alarms.cpu_temp.high", kTemperatureRange},
+    {"alarms.cpu_temp.clear", kTemperatureRange},
+    {"alarms.system_temp.high", kTemperatureRange},
+    {"alarms.system_temp.clear", kTemperatureRange},
+    {"alarms.v12.low", kTwelveVoltRange},
+    {"alarms.v12.high", kTwelveVoltRange},
+    {"alarms.fans.min_rpm", kFanRange},
+    {"alarms.cpu_volts.tolerance", kToleranceRange},
+    {"alarms.memory_volts.tolerance", kToleranceRange},
+    {"guard.cpu_temp_critical", kTemperatureRange},
+    {"guard.hold_seconds", kHoldRange},
+    {"log.interval_seconds", kIntervalRange},
+};
 
 const Rule kRules[] = {
     {"alarms.cpu_temp.clear", "alarms.cpu_temp", kBelowHigh,
@@ -30,16 +61,6 @@ const Rule kRules[] = {
      [](const Settings& s) { return s.alarms.systemTemp.clear < s.alarms.systemTemp.high; }},
     {"alarms.v12.low", "alarms.v12", kBelowHigh,
      [](const Settings& s) { return s.alarms.v12.low < s.alarms.v12.high; }},
-    {"alarms.fans.min_rpm", "alarms.fans.min_rpm", kNotNegative,
-     [](const Settings& s) { return s.alarms.fanMinRpm >= 0; }},
-    {"alarms.cpu_volts.tolerance", "alarms.cpu_volts.tolerance", kNotNegative,
-     [](const Settings& s) { return s.alarms.cpuVoltsTolerance >= 0; }},
-    {"alarms.memory_volts.tolerance", "alarms.memory_volts.tolerance", kNotNegative,
-     [](const Settings& s) { return s.alarms.memoryVoltsTolerance >= 0; }},
-    {"guard.hold_seconds", "guard.hold_seconds", kNotNegative,
-     [](const Settings& s) { return s.guard.holdSeconds >= 0; }},
-    {"log.interval_seconds", "log.interval_seconds", "must be above 0",
-     [](const Settings& s) { return s.log.intervalSeconds > 0; }},
     {"log.keep_days", "log.keep_days", "must be a whole number from 0 to 3650",
      [](const Settings& s) {
          return s.log.keepDays >= 0 && s.log.keepDays <= kMaxKeepDays &&
@@ -72,10 +93,22 @@ std::string_view FormError(const SettingsValueRef& value) {
     return {};
 }
 
+bool IsWithin(const SettingsValueRef& number, const NumberRange& range) {
+    const double value = *std::get<double*>(number);
+    return value >= range.low && value <= range.high;
+}
+
+std::string RangeText(const NumberRange& range) {
+    char text[64];
+    std::snprintf(text, sizeof text, "must be from %g to %g", range.low, range.high);
+    return text;
+}
+
 struct Breach {
     std::string_view key;
     std::string_view restores;
-    std::string_view reason;
+    std::string reason;
+    SettingsErrorKind kind = SettingsErrorKind::ImpossibleValue;
 };
 
 // One breach per key, the form of a value before the rules on it, in the file's order of keys.
@@ -83,13 +116,19 @@ std::vector<Breach> FindBreaches(const Settings& settings) {
     Settings values = settings;
     std::vector<Breach> breaches;
     for (const SettingsField& field : SettingsFields()) {
-        if (const auto reason = FormError(field.locate(values)); !reason.empty()) {
-            breaches.push_back({field.key, field.key, reason});
+        const SettingsValueRef value = field.locate(values);
+        if (const auto reason = FormError(value); !reason.empty()) {
+            breaches.push_back({field.key, field.key, std::string(reason)});
+            continue;
+        }
+        if (const auto range = RangeOf(field.key); range && !IsWithin(value, *range)) {
+            breaches.push_back(
+                {field.key, field.key, RangeText(*range), SettingsErrorKind::OutOfRange});
             continue;
         }
         for (const Rule& rule : kRules) {
             if (rule.key == field.key && !rule.holds(settings)) {
-                breaches.push_back({rule.key, rule.restores, rule.reason});
+                breaches.push_back({rule.key, rule.restores, std::string(rule.reason)});
                 break;
             }
         }
@@ -110,14 +149,20 @@ void RestoreDefaults(Settings& settings, std::string_view scope) {
 
 } // namespace
 
+std::optional<NumberRange> RangeOf(std::string_view key) {
+    for (const KeyRange& entry : kRanges) {
+        if (entry.key == key) {
+            return entry.range;
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<SettingsError> Validate(const Settings& settings) {
     std::vector<SettingsError> errors;
-    for (const Breach& breach : FindBreaches(settings)) {
-        errors.push_back({SettingsErrorKind::ImpossibleValue,
-                          {},
-                          std::string(breach.key),
-                          std::nullopt,
-                          std::string(breach.reason)});
+    for (Breach& breach : FindBreaches(settings)) {
+        errors.push_back(
+            {breach.kind, {}, std::string(breach.key), std::nullopt, std::move(breach.reason)});
     }
     return errors;
 }

@@ -200,10 +200,10 @@ const BadFileCase kBadFiles[] = {
      "  \"log\": { \"interval_seconds\": 0 },\n  \"export\": { \"listen\": \"localhost\" }\n}\n",
      {{SettingsErrorKind::ImpossibleValue, "alarms.cpu_temp.clear", {3, 31}},
       {SettingsErrorKind::ImpossibleValue, "alarms.v12.low", {4, 14}},
-      {SettingsErrorKind::ImpossibleValue, "alarms.fans.min_rpm", {5, 15}},
-      {SettingsErrorKind::ImpossibleValue, "alarms.memory_volts.tolerance", {6, 23}},
-      {SettingsErrorKind::ImpossibleValue, "guard.hold_seconds", {8, 14}},
-      {SettingsErrorKind::ImpossibleValue, "log.interval_seconds", {9, 12}},
+      {SettingsErrorKind::OutOfRange, "alarms.fans.min_rpm", {5, 15}},
+      {SettingsErrorKind::OutOfRange, "alarms.memory_volts.tolerance", {6, 23}},
+      {SettingsErrorKind::OutOfRange, "guard.hold_seconds", {8, 14}},
+      {SettingsErrorKind::OutOfRange, "log.interval_seconds", {9, 12}},
       {SettingsErrorKind::ImpossibleValue, "export.listen", {10, 15}}},
      [](Settings& s) { s.guard.cpuTempCritical = 90; }},
     {"a high below the default clear, the clear not given: found at the limit's key",
@@ -213,7 +213,7 @@ const BadFileCase kBadFiles[] = {
     {"columns count characters, not bytes",
      std::string("{ \"log\": { \"directory\": \"") + kLogFolderUtf8 +
          "\", \"interval_seconds\": -1 } }\n",
-     {{SettingsErrorKind::ImpossibleValue, "log.interval_seconds", {1, 31}}},
+     {{SettingsErrorKind::OutOfRange, "log.interval_seconds", {1, 31}}},
      [](Settings& s) { s.log.directory = kLogFolderUtf8; }},
     {"a byte-order mark takes no column",
      "\xEF\xBB\xBF{ \"log\": { \"enabled\": 1 } }\n",
@@ -396,6 +396,7 @@ struct ValidationCase {
     const char* name;
     std::function<void(Settings&)> change;
     std::vector<std::string> keys; // that break a rule, in the file's order
+    SettingsErrorKind kind = SettingsErrorKind::ImpossibleValue;
 };
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -420,6 +421,36 @@ const ValidationCase kValidationCases[] = {
      {"log.keep_days"}},
     {"part of a log day kept", [](Settings& s) { s.log.keepDays = 7.5; }, {"log.keep_days"}},
     {"negative log days kept", [](Settings& s) { s.log.keepDays = -1; }, {"log.keep_days"}},
+    {"ranges at their ends",
+     [](Settings& s) {
+         s.alarms.cpuTemp = {150, 1};
+         s.alarms.v12 = {0, 24};
+         s.alarms.fanMinRpm = 20000;
+         s.alarms.cpuVoltsTolerance = 1;
+         s.guard.cpuTempCritical = 1;
+         s.guard.holdSeconds = 3600;
+         s.log.intervalSeconds = 86400;
+     },
+     {}},
+    {"numbers past their ranges",
+     [](Settings& s) {
+         s.alarms.cpuTemp = {151, 65};
+         s.alarms.systemTemp = {55, 0.5};
+         s.alarms.v12 = {-0.1, 24.01};
+         s.alarms.fanMinRpm = 20001;
+         s.alarms.memoryVoltsTolerance = 1.01;
+         s.guard.cpuTempCritical = 0;
+         s.guard.holdSeconds = 1e300;
+         s.log.intervalSeconds = 1e300;
+     },
+     {"alarms.cpu_temp.high", "alarms.system_temp.clear", "alarms.v12.low", "alarms.v12.high",
+      "alarms.fans.min_rpm", "alarms.memory_volts.tolerance", "guard.cpu_temp_critical",
+      "guard.hold_seconds", "log.interval_seconds"},
+     SettingsErrorKind::OutOfRange},
+    {"a critical temperature below zero",
+     [](Settings& s) { s.guard.cpuTempCritical = -5; },
+     {"guard.cpu_temp_critical"},
+     SettingsErrorKind::OutOfRange},
     {"clear and low at their high",
      [](Settings& s) {
          s.alarms.cpuTemp = {70, 70};
@@ -436,7 +467,8 @@ const ValidationCase kValidationCases[] = {
          s.log.intervalSeconds = 0;
      },
      {"alarms.fans.min_rpm", "alarms.cpu_volts.tolerance", "alarms.memory_volts.tolerance",
-      "guard.hold_seconds", "log.interval_seconds"}},
+      "guard.hold_seconds", "log.interval_seconds"},
+     SettingsErrorKind::OutOfRange},
     {"numbers that are not finite, one error per key",
      [](Settings& s) {
          s.alarms.cpuTemp.clear = kNaN;
@@ -468,7 +500,7 @@ TEST(SettingsValidationTest, NamesEveryKeyThatBreaksARule) {
         validation.change(settings);
         std::vector<std::string> keys;
         for (const SettingsError& error : Validate(settings)) {
-            EXPECT_EQ(error.kind, SettingsErrorKind::ImpossibleValue);
+            EXPECT_EQ(error.kind, validation.kind) << error.key;
             EXPECT_FALSE(error.reason.empty());
             keys.push_back(error.key);
         }

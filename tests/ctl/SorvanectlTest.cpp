@@ -1,4 +1,7 @@
 #include "ctl/Sorvanectl.h"
+#include "support/TempFolder.h"
+#include "support/Utf8Paths.h"
+#include "support/WholeFile.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -8,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -276,12 +278,32 @@ TEST(Sorvanectl, HelpAndVersionGoToStandardOutput) {
               std::string::npos);
 }
 
+// Each subcommand that takes --config reads the file and tells what is wrong in it.
+TEST(Sorvanectl, EverySubcommandChecksItsConfigFile) {
+    const TempFolder folder;
+    const std::string config = Utf8(folder.Path() / "settings.json");
+    WriteWholeFile(PathOf(config), R"({ "guard": { "hold_seconds": 1e300 } })");
+    for (const std::vector<std::string>& arguments : {
+             std::vector<std::string>{"read", "--simulate"},
+             {"watch", "--simulate", "--count", "1"},
+             {"set", "chipset", "default", "--simulate"},
+         }) {
+        std::vector<std::string> withConfig = arguments;
+        withConfig.insert(withConfig.end(), {"--config", config});
+        const CtlRun run = Ctl(withConfig);
+        EXPECT_EQ(run.exit, 0) << arguments[0] << ": " << run.err;
+        EXPECT_NE(run.err.find(config + ":1:"), std::string::npos)
+            << arguments[0] << ": " << run.err;
+        EXPECT_NE(run.err.find("guard.hold_seconds"), std::string::npos) << arguments[0];
+    }
+}
+
 TEST(Sorvanectl, WatchCountsTicksAndLogsThem) {
-    const auto folder = std::filesystem::temp_directory_path() / "sorvanectl-watch-test";
-    std::filesystem::remove_all(folder);
+    const TempFolder temp;
+    const auto folder = temp.Path() / "log";
     // Settings of their own: the defaults, whatever the user's file holds.
-    const std::string config = folder.string() + "-settings.json";
-    std::ofstream(config) << "{}";
+    const std::string config = Utf8(temp.Path() / "settings.json");
+    WriteWholeFile(PathOf(config), "{}");
     const CtlRun run = Ctl({"watch", "--simulate", "--count", "2", "--interval", "100ms", "--csv",
                             "--log", folder.string(), "--config", config});
     ASSERT_EQ(run.exit, 0) << run.err;
@@ -300,31 +322,18 @@ TEST(Sorvanectl, WatchCountsTicksAndLogsThem) {
     const auto lines = Lines(text);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(Fields(lines[2]).size(), 9u);
-    std::filesystem::remove_all(folder);
-    std::filesystem::remove(config);
 }
 
 // A folder of its own for a test, removed afterwards, with files written into it.
 struct CtlFolder {
-    CtlFolder() {
-        std::random_device random;
-        do {
-            path = std::filesystem::temp_directory_path() /
-                   ("sorvanectl-settings-" + std::to_string(random()));
-        } while (!std::filesystem::create_directory(path));
-    }
-    ~CtlFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
     // Writes `text` into the folder's file `name`; its path.
     std::string File(const std::string& name, const std::string& text) const {
-        std::ofstream(path / name, std::ios::binary) << text;
-        return (path / name).string();
+        WriteWholeFile(temp.Path() / name, text);
+        return Sub(name);
     }
-    std::string Sub(const std::string& name) const { return (path / name).string(); }
+    std::string Sub(const std::string& name) const { return Utf8(temp.Path() / name); }
 
-    std::filesystem::path path;
+    TempFolder temp;
 };
 
 // --config must name a file that exists; a file that is not JSON leaves the defaults in force

@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <stdexcept>
 
 namespace {
 
@@ -97,9 +96,21 @@ Json ValueJson(const SettingsValueRef& member) {
         member);
 }
 
-// Puts every known value into `document`, replacing whatever stands in its way.
-void WriteValues(Json& document, Settings settings) {
+bool SameValue(const SettingsField& field, Settings first, Settings second) {
+    return std::visit(
+        [&second, &field](auto* value) {
+            return *value == *std::get<decltype(value)>(field.locate(second));
+        },
+        field.locate(first));
+}
+
+// Puts the known values into `document`, replacing whatever stands in their way: every value, or
+// with `before` only those that differ from it.
+void WriteValues(Json& document, Settings settings, const Settings* before = nullptr) {
     for (const SettingsField& field : SettingsFields()) {
+        if (before != nullptr && SameValue(field, *before, settings)) {
+            continue;
+        }
         Json* node = &document;
         for (const std::string& name : KeyPath(field.key)) {
             if (!node->is_object()) {
@@ -109,6 +120,18 @@ void WriteValues(Json& document, Settings settings) {
         }
         *node = ValueJson(field.locate(settings));
     }
+}
+
+// `base` with every value in which `after` differs from `before` taken from `after`.
+Settings WithChanges(Settings base, const Settings& before, Settings after) {
+    for (const SettingsField& field : SettingsFields()) {
+        if (!SameValue(field, before, after)) {
+            std::visit(
+                [&](auto* target) { *target = *std::get<decltype(target)>(field.locate(after)); },
+                field.locate(base));
+        }
+    }
+    return base;
 }
 
 bool IsSharedSection(std::string_view name) {
@@ -186,6 +209,7 @@ SettingsFile& SettingsFile::operator=(SettingsFile&&) noexcept = default;
 std::vector<SettingsError> SettingsFile::Load() {
     m_settings = Settings{};
     *m_document = Json::object();
+    m_found = false;
     m_badText.reset();
     m_warnings.clear();
 
@@ -198,6 +222,7 @@ std::vector<SettingsError> SettingsFile::Load() {
         return {SettingsError{
             SettingsErrorKind::Unreadable, m_path, {}, std::nullopt, "cannot be read as a file"}};
     }
+    m_found = true;
     std::vector<SettingsError> errors = Interpret(text);
     if (!errors.empty()) {
         m_badText = std::move(text);
@@ -237,18 +262,53 @@ std::vector<SettingsError> SettingsFile::Save(const Settings& settings) {
     if (std::vector<SettingsError> errors = Validate(settings); !errors.empty()) {
         return errors;
     }
-    Json document = *m_document;
-    WriteValues(document, settings);
-    if (auto error = Write(document.dump(kIndent) + "\n")) {
+    SettingsFile current(m_path);
+    const bool clean = current.Load().empty();
+    Settings saved = settings;
+    Json document = clean ? Json::object() : *m_document;
+    if (clean && current.m_found) {
+        saved = WithChanges(current.m_settings, m_settings, settings);
+        if (std::vector<SettingsError> errors = Validate(saved); !errors.empty()) {
+            for (SettingsError& error : errors) {
+                error.file = m_path;
+            }
+            return errors;
+        }
+        document = *current.m_document;
+        WriteValues(document, saved, &current.m_settings);
+    } else {
+        WriteValues(document, saved);
+    }
+    if (auto error = Write(document.dump(kIndent) + "\n", current.m_badText)) {
         return {std::move(*error)};
     }
     *m_document = std::move(document);
-    m_settings = settings;
+    m_settings = saved;
+    m_found = true;
     m_badText.reset();
     return {};
 }
 
-std::optional<SettingsError> SettingsFile::Write(const std::string& content) const {
+std::vector<SettingsError> SettingsFile::SaveSection(std::string_view name, const Json& section) {
+    if (IsSharedSection(name)) {
+        return {SettingsError{SettingsErrorKind::NotSaved, m_path, std::string(name), std::nullopt,
+                              "a shared section is saved with the settings"}};
+    }
+    SettingsFile current(m_path);
+    if (std::vector<SettingsError> errors = current.Load(); !errors.empty()) {
+        return errors;
+    }
+    Json& document = *current.m_document;
+    document[std::string(name)] = section;
+    if (auto error = Write(document.dump(kIndent) + "\n", std::nullopt)) {
+        return {std::move(*error)};
+    }
+    (*m_document)[std::string(name)] = section;
+    return {};
+}
+
+std::optional<SettingsError> SettingsFile::Write(const std::string& content,
+                                                 const std::optional<std::string>& badText) const {
     if (const std::string folder = ParentFolder(m_path); !folder.empty()) {
         if (const std::error_code error = CreateFolders(folder)) {
             return SettingsError{
@@ -256,9 +316,9 @@ std::optional<SettingsError> SettingsFile::Write(const std::string& content) con
         }
     }
     std::string reason;
-    if (m_badText) {
+    if (badText) {
         const std::string badCopy = m_path + kBadCopySuffix;
-        if (!WriteFileAtomically(badCopy, *m_badText, reason)) {
+        if (!WriteFileAtomically(badCopy, *badText, reason)) {
             return SettingsError{SettingsErrorKind::NotSaved, badCopy, {}, std::nullopt, reason};
         }
     }
@@ -268,13 +328,10 @@ std::optional<SettingsError> SettingsFile::Write(const std::string& content) con
     return std::nullopt;
 }
 
-Json& SettingsFile::Section(std::string_view name) {
-    if (IsSharedSection(name)) {
-        throw std::invalid_argument("a shared section of the settings file: " + std::string(name));
+Json SettingsFile::Section(std::string_view name) const {
+    const auto found = m_document->find(std::string(name));
+    if (IsSharedSection(name) || found == m_document->end() || !found->is_object()) {
+        return Json::object();
     }
-    Json& section = (*m_document)[std::string(name)];
-    if (!section.is_object()) {
-        section = Json::object();
-    }
-    return section;
+    return *found;
 }

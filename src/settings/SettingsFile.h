@@ -36,30 +36,39 @@ public:
     // keys. The file is never written here.
     std::vector<SettingsError> Load();
 
-    // Writes `settings` into the document last loaded and replaces the file with it in one step,
-    // creating the folder if need be. Settings that break a rule are not written: their errors
-    // are returned. If the last load found the file bad, its text is first kept beside it as
-    // "<name>.bad", replacing an older one. On failure the error says why and the file is as it
-    // was.
+    // Saves the user's `settings` into the file as it is now, in one step, creating the folder if
+    // need be. Settings that break a rule are not written: their errors are returned. Of a file
+    // that loads cleanly only the values that differ from Values() change, so edits made to it
+    // meanwhile stay; a missing file gets every value. A file that does not load cleanly is first
+    // kept beside it as "<name>.bad" (replacing an older one) and the settings are written whole
+    // into what the last load kept of it. On failure the error says why and the file is as it
+    // was. Values() are then the file's.
     std::vector<SettingsError> Save(const Settings& settings);
 
     // The last load's warnings: the keys it did not know (see UnknownSettingsKeys), kept in the
     // document and through a save.
     const std::vector<SettingsError>& Warnings() const { return m_warnings; }
 
-    // A front-end's own section, to read and change before a save; created empty if the file has
-    // none (or holds something other than an object there). The shared sections cannot be had
-    // this way: asking for one throws std::invalid_argument.
-    nlohmann::ordered_json& Section(std::string_view name);
+    // A front-end's own section as last loaded or saved: an empty object when the file has none
+    // or holds something else there. The shared sections are not had this way: they read empty.
+    nlohmann::ordered_json Section(std::string_view name) const;
+
+    // Replaces a front-end's own section in the file as it is now and nothing else, in one step.
+    // Never over a file that does not load cleanly (its errors are returned), nor a shared section.
+    std::vector<SettingsError> SaveSection(std::string_view name,
+                                           const nlohmann::ordered_json& section);
 
 private:
     // Takes the settings and the document from a file's text.
     std::vector<SettingsError> Interpret(const std::string& text);
-    std::optional<SettingsError> Write(const std::string& content) const;
+    // Writes `content` in one step, keeping `badText` beside the file first when there is one.
+    std::optional<SettingsError> Write(const std::string& content,
+                                       const std::optional<std::string>& badText) const;
 
     std::string m_path;
     Settings m_settings;
     std::unique_ptr<nlohmann::ordered_json> m_document;
+    bool m_found = false;                 // the last load read a file
     std::optional<std::string> m_badText; // what the last load found bad, until a save
     std::vector<SettingsError> m_warnings;
 };

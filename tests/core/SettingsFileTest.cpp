@@ -78,7 +78,7 @@ Settings ChangedSettings() {
     Settings settings;
     settings.alarms.cpuTemp = {72, 66.5};
     settings.alarms.systemTemp = {60, 52};
-    settings.alarms.v12 = {11.4, 12.75};
+    settings.alarms.v12 = {11.3, 12.75};
     settings.alarms.fanMinRpm = 450;
     settings.alarms.cpuVoltsTolerance = 0.05;
     settings.alarms.memoryVoltsTolerance = 0.2;
@@ -121,7 +121,8 @@ TEST_F(SettingsFileTest, SaveThenLoadGivesTheSameSettingsAndKeepsWhatItDoesNotKn
     SettingsFile file(Utf8(place));
     ASSERT_TRUE(file.Load().empty());
     EXPECT_EQ(file.Section("history"), Json::parse(R"({ "x": 10, "y": 20 })"));
-    file.Section("history")["width"] = 640;
+    ASSERT_TRUE(
+        file.SaveSection("history", Json::parse(R"({ "x": 10, "y": 20, "width": 640 })")).empty());
 
     const Settings settings = ChangedSettings();
     ASSERT_TRUE(file.Save(settings).empty());
@@ -138,7 +139,7 @@ TEST_F(SettingsFileTest, SaveThenLoadGivesTheSameSettingsAndKeepsWhatItDoesNotKn
     // Numbers read as written: whole ones without a fraction, the rest in their short form.
     EXPECT_EQ(saved["alarms"]["cpu_temp"]["high"].dump(), "72");
     EXPECT_EQ(saved["alarms"]["fans"]["min_rpm"].dump(), "450");
-    EXPECT_EQ(saved["alarms"]["v12"]["low"].dump(), "11.4");
+    EXPECT_EQ(saved["alarms"]["v12"]["low"].dump(), "11.3");
     EXPECT_EQ(saved["alarms"]["cpu_temp"]["clear"].dump(), "66.5");
     EXPECT_EQ(saved["log"]["directory"].get<std::string>(), kLogFolderUtf8);
 }
@@ -148,9 +149,107 @@ TEST_F(SettingsFileTest, AFrontEndCannotTakeASharedSectionAndGetsAnObject) {
     SettingsFile file(Utf8(path));
     ASSERT_TRUE(file.Load().empty());
     for (const char* shared : {"alarms", "guard", "log", "export"}) {
-        EXPECT_THROW(file.Section(shared), std::invalid_argument) << shared;
+        EXPECT_EQ(file.Section(shared), Json::object()) << shared;
+        const std::vector<SettingsError> errors = file.SaveSection(shared, Json::object());
+        ASSERT_EQ(errors.size(), 1u) << shared;
+        EXPECT_EQ(errors[0].kind, SettingsErrorKind::NotSaved);
+        EXPECT_EQ(errors[0].key, shared);
     }
+    EXPECT_EQ(ReadText(path), R"({ "history": 5 })");
     EXPECT_EQ(file.Section("history"), Json::object());
+}
+
+// The file as the user edited it while the program ran: a new limit, an unknown key, the
+// window's place; no "export" section.
+constexpr const char* kEditedFile = R"({
+  "alarms": { "cpu_temp": { "high": 80, "clear": 65 }, "v12": { "low": 11.40, "high": 12.60 } },
+  "future": true,
+  "history_window": { "left": 10, "top": 20, "width": 640, "height": 480 }
+})";
+
+TEST_F(SettingsFileTest, AUserSaveChangesOnlyTheValuesTheUserChanged) {
+    WriteText(path, kExampleFile);
+    SettingsFile file(Utf8(path));
+    ASSERT_TRUE(file.Load().empty());
+    WriteText(path, kEditedFile);
+
+    Settings settings = file.Values();
+    settings.alarms.systemTemp = {60, 52};
+    settings.log.intervalSeconds = 2;
+    ASSERT_TRUE(file.Save(settings).empty());
+
+    Json expected = Json::parse(kEditedFile);
+    expected["alarms"]["system_temp"] = Json::parse(R"({ "high": 60, "clear": 52 })");
+    expected["log"] = Json::parse(R"({ "interval_seconds": 2 })");
+    EXPECT_EQ(Json::parse(ReadText(path)), expected);
+    Settings merged = settings;
+    merged.alarms.cpuTemp.high = 80;
+    EXPECT_EQ(file.Values(), merged) << "the values are the file's";
+}
+
+TEST_F(SettingsFileTest, TheWindowsPlaceIsSavedOnlyOverACleanFileAndAloneInIt) {
+    const Json place = Json::parse(R"({ "left": 30, "top": 40, "width": 800, "height": 600 })");
+    const struct {
+        const char* name;
+        std::optional<std::string> onDisk; // none: no file
+        bool saved;
+    } cases[] = {
+        {"a clean file edited meanwhile", kEditedFile, true},
+        {"no file", std::nullopt, true},
+        {"not JSON", R"({ "alarms": { "cpu_temp": { "high": 80, } } })", false},
+        {"an impossible value", R"({ "log": { "interval_seconds": 0 } })", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path);
+        fs::remove(BadCopyOf(path));
+        SettingsFile file(Utf8(path));
+        file.Load();
+        if (c.onDisk) {
+            WriteText(path, *c.onDisk);
+        }
+
+        const std::vector<SettingsError> errors = file.SaveSection("history_window", place);
+        EXPECT_EQ(errors.empty(), c.saved);
+        if (!c.saved) {
+            EXPECT_EQ(ReadText(path), *c.onDisk);
+        } else {
+            Json expected = c.onDisk ? Json::parse(*c.onDisk) : Json::object();
+            expected["history_window"] = place;
+            EXPECT_EQ(Json::parse(ReadText(path)), expected);
+            EXPECT_EQ(file.Section("history_window"), place);
+        }
+        EXPECT_FALSE(fs::exists(BadCopyOf(path)));
+    }
+}
+
+// A save puts a new file in the old one's place: a reader holding the old one (here a second
+// name for it) keeps reading it whole.
+TEST_F(SettingsFileTest, SavesReplaceTheFileRatherThanWriteIntoIt) {
+    const fs::path otherName = folder / "held.json";
+    const struct {
+        const char* name;
+        std::function<std::vector<SettingsError>(SettingsFile&)> save;
+    } saves[] = {
+        {"settings", [](SettingsFile& file) { return file.Save(ChangedSettings()); }},
+        {"a section",
+         [](SettingsFile& file) { return file.SaveSection("history_window", Json::object()); }},
+    };
+    for (const auto& c : saves) {
+        SCOPED_TRACE(c.name);
+        fs::remove(otherName);
+        WriteText(path, kExampleFile);
+        std::error_code linkError;
+        fs::create_hard_link(path, otherName, linkError);
+        if (linkError) {
+            GTEST_SKIP() << "no hard links here: " << linkError.message();
+        }
+        SettingsFile file(Utf8(path));
+        ASSERT_TRUE(file.Load().empty());
+        ASSERT_TRUE(c.save(file).empty());
+        EXPECT_NE(ReadText(path), kExampleFile);
+        EXPECT_EQ(ReadText(otherName), kExampleFile);
+    }
 }
 
 struct ExpectedError {

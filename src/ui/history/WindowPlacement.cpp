@@ -19,8 +19,8 @@ std::optional<int> IntegerAt(const nlohmann::ordered_json& section, const char* 
 
 } // namespace
 
-std::optional<RECT> KeptWindowRect(SettingsFile& file, std::string_view section) {
-    const nlohmann::ordered_json& values = file.Section(section);
+std::optional<RECT> KeptWindowRect(const SettingsFile& file, std::string_view section) {
+    const nlohmann::ordered_json values = file.Section(section);
     const auto left = IntegerAt(values, kLeft);
     const auto top = IntegerAt(values, kTop);
     const auto width = IntegerAt(values, kWidth);
@@ -42,12 +42,12 @@ bool KeepWindowRect(SettingsFile& file, std::string_view section, HWND hwnd) {
         return false;
     }
     const RECT& rect = placement.rcNormalPosition;
-    nlohmann::ordered_json& values = file.Section(section);
+    nlohmann::ordered_json values = file.Section(section);
     values[kLeft] = rect.left;
     values[kTop] = rect.top;
     values[kWidth] = rect.right - rect.left;
     values[kHeight] = rect.bottom - rect.top;
-    return file.Save(file.Values()).empty();
+    return file.SaveSection(section, values).empty();
 }
 
 void PlaceWindow(HWND hwnd, const RECT& rect) {

@@ -12,8 +12,9 @@
 
 // The window's rectangle as last kept; none when the section lacks it, holds something else, or
 // places the window on no monitor.
-std::optional<RECT> KeptWindowRect(SettingsFile& file, std::string_view section);
-// Keeps the normal rectangle of `hwnd` and saves the file; false when it could not be saved.
+std::optional<RECT> KeptWindowRect(const SettingsFile& file, std::string_view section);
+// Keeps the normal rectangle of `hwnd` in its section of the file, touching nothing else; false
+// when it could not be saved (never over a file that does not load cleanly).
 bool KeepWindowRect(SettingsFile& file, std::string_view section, HWND hwnd);
 // Puts `hwnd` at `rect` as its normal rectangle, without showing it.
 void PlaceWindow(HWND hwnd, const RECT& rect);

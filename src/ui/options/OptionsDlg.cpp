@@ -158,7 +158,8 @@ void COptionsDlg::OnOK() {
             return;
         }
     }
-    m_settings = settings;
+    // The file's values: the user's changes on whatever else it holds now.
+    m_settings = m_file != nullptr ? m_file->Values() : settings;
     EndDialog(IDOK);
 }
 

@@ -23,11 +23,12 @@ Readings Reading(int cpuTemp, std::optional<double> chipsetVolts, FanReading cpu
     return readings;
 }
 
-// A stopped fan, a fan that loses its reading, and a chipset value known in one tick only.
+// A stopped fan, a fan that loses its reading, and a chipset value known in one tick only. The
+// averages (44 °C, 1400 RPM) lie off the midpoints of the minimum and maximum (45 °C, 1500 RPM).
 const std::vector<Readings> kTicks = {
     Reading(40, std::nullopt, Running(3000), kNoReading),
     Reading(50, 1.3, kStopped, Running(2000)),
-    Reading(45, std::nullopt, Running(1500), kNoReading),
+    Reading(42, std::nullopt, Running(1200), kNoReading),
 };
 
 struct StatisticsCase {
@@ -41,8 +42,8 @@ TEST(Statistics, CountsStoppedFansAsZeroAndSkipsValuesNotRead) {
         statistics.Add(readings);
     }
     for (const auto& [sensor, expected] : std::vector<StatisticsCase>{
-             {Sensor::CpuTemp, {45, 40, 50, 45}},
-             {Sensor::CpuFan, {1500, 0, 3000, 1500}},
+             {Sensor::CpuTemp, {42, 40, 50, 44}},
+             {Sensor::CpuFan, {1200, 0, 3000, 1400}},
              {Sensor::SystemFan, {std::nullopt, 2000, 2000, 2000}},
              {Sensor::ChipsetVolts, {std::nullopt, 1.3, 1.3, 1.3}},
          }) {
@@ -68,8 +69,8 @@ TEST(Statistics, ResetStartsAfreshAndKeepsTheCurrentValue) {
     EXPECT_EQ(statistics.Of(Sensor::ChipsetVolts), (SensorStatistics{1.3, {}, {}, {}}));
 
     statistics.Add(kTicks[2]);
-    EXPECT_EQ(statistics.Of(Sensor::CpuTemp), (SensorStatistics{45, 45, 45, 45}));
-    EXPECT_EQ(statistics.Of(Sensor::CpuFan), (SensorStatistics{1500, 1500, 1500, 1500}));
+    EXPECT_EQ(statistics.Of(Sensor::CpuTemp), (SensorStatistics{42, 42, 42, 42}));
+    EXPECT_EQ(statistics.Of(Sensor::CpuFan), (SensorStatistics{1200, 1200, 1200, 1200}));
     EXPECT_EQ(statistics.Of(Sensor::ChipsetVolts), SensorStatistics{})
         << "the only chipset value came before the reset";
 }

@@ -1,4 +1,5 @@
 #include "readings/History.h"
+#include "support/AllocationCount.h"
 #include "support/SteadyReadings.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +286,27 @@ TEST_F(HistoryOfADay, WindowsEndingNow) {
 TEST_F(HistoryOfADay, MemoryIsFixedAndAtMostTwoMegabytes) {
     EXPECT_EQ(day->MemoryBytes(), History().MemoryBytes());
     EXPECT_LE(day->MemoryBytes(), 2'000'000u);
+}
+
+// What the history takes from the heap, counted as it is taken: all of it at the start, no more
+// over a day, and what MemoryBytes() says.
+TEST(History, AllocatesAtMostTwoMegabytesOnceAndNothingPerTick) {
+    constexpr std::size_t kTwoMegabytes = 2'000'000;
+    std::unique_ptr<History> history;
+    std::size_t atStart = 0;
+    {
+        const AllocationCount count;
+        history = std::make_unique<History>();
+        atStart = count.Bytes();
+    }
+    EXPECT_LE(atStart, kTwoMegabytes);
+    EXPECT_EQ(history->MemoryBytes(), atStart);
+
+    const AllocationCount count;
+    for (TimeMs time = 0; time < 25 * kHourMs; time += kTickMs) {
+        history->Add(SteadyReadings(time, 40));
+    }
+    EXPECT_EQ(count.Bytes(), 0u);
 }
 
 TEST_F(HistoryOfADay, QueryIntoAResultReusesItsStorage) {

@@ -104,7 +104,10 @@ TEST_F(MainDialogTest, TemplateAsCreated) {
         const HWND hwnd = d.m_hWnd;
         EXPECT_EQ(WindowTextOf(hwnd), L"主板监控软件沃岑版");
         const auto style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
-        EXPECT_EQ(style & 0x90CA00C0, 0x90CA00C0u);
+        // The template's 0x90CA00C0.
+        constexpr DWORD kTemplateStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU |
+                                         WS_MINIMIZEBOX | DS_MODALFRAME | DS_SETFONT;
+        EXPECT_EQ(style & kTemplateStyle, kTemplateStyle);
         EXPECT_EQ(style & (WS_MAXIMIZEBOX | WS_THICKFRAME), 0u);
         EXPECT_TRUE(GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
         EXPECT_NE(GetMenu(hwnd), nullptr);

@@ -1,12 +1,7 @@
 #include "ctl/EventText.h"
 
-#include <cstdio>
-
 std::string QuantityText(Sensor sensor, double value) {
-    const SensorInfo& info = g_sensors[SensorIndex(sensor)];
-    char text[32];
-    std::snprintf(text, sizeof text, info.type == SensorType::Voltage ? "%.2f " : "%.0f ", value);
-    return text + std::string(info.unit);
+    return FormatReading(sensor, value) + " " + std::string(g_sensors[SensorIndex(sensor)].unit);
 }
 
 std::string AlarmEventText(const AlarmEvent& event) {
@@ -19,11 +14,7 @@ std::string AlarmEventText(const AlarmEvent& event) {
 }
 
 std::string GuardEventText(const GuardEvent& event) {
-    char temperature[16];
-    std::snprintf(temperature, sizeof temperature, "%.0f", event.cpuTemp);
-    const std::string at = std::string(" at CPU temperature ") + temperature +
-                           " \xC2\xB0"
-                           "C";
+    const std::string at = " at CPU temperature " + QuantityText(Sensor::CpuTemp, event.cpuTemp);
     return event.outcome == GuardEvent::Outcome::Restored
                ? "thermal guard: CPU voltage returned to the board default" + at
                : "thermal guard: returning the CPU voltage to the board default FAILED" + at +

@@ -43,9 +43,7 @@ std::string ValueText(const Readings& readings, Sensor sensor) {
     if (!value) {
         return "unknown";
     }
-    char text[32];
-    std::snprintf(text, sizeof text, info.type == SensorType::Voltage ? "%.2f " : "%.0f ", *value);
-    return text + std::string(info.unit);
+    return FormatReading(sensor, *value) + " " + std::string(info.unit);
 }
 
 } // namespace

@@ -106,20 +106,17 @@ const RailName* FindRail(std::string_view name) {
 // memory, the regulator's nominal value read back for the chipset.
 std::string RailVoltage(CtlContext& context, const RailName& rail) {
     MonitoringSession& session = *context.session;
+    const Sensor sensor = rail.rail == Rail::Chipset ? Sensor::ChipsetVolts
+                          : rail.rail == Rail::Cpu   ? Sensor::CpuVolts
+                                                     : Sensor::MemoryVolts;
     std::optional<double> volts;
-    if (rail.rail == Rail::Chipset) {
+    if (sensor == Sensor::ChipsetVolts) {
         session.ReadChipsetVoltage();
         volts = session.ChipsetVolts();
     } else if (session.Tick(WallClockNow()) == MonitoringSession::TickResult::Read) {
-        volts = ValueOf(*session.Latest(),
-                        rail.rail == Rail::Cpu ? Sensor::CpuVolts : Sensor::MemoryVolts);
+        volts = ValueOf(*session.Latest(), sensor);
     }
-    if (!volts) {
-        return "unknown";
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f V", *volts);
-    return text;
+    return volts ? FormatReading(sensor, *volts) + " V" : "unknown";
 }
 
 } // namespace

@@ -1,24 +1,31 @@
 #include "monitor/Readings.h"
 
+#include <cstdio>
+
+namespace {
+
+constexpr std::string_view kCelsius = "\xC2\xB0"
+                                      "C";
+constexpr int kVoltDecimals = 2;
+
+} // namespace
+
 // Units are UTF-8 bytes: files and network output are UTF-8 whatever the program's own texts are.
 const std::array<SensorInfo, kSensorCount> g_sensors = {{
     {Sensor::CpuTemp, SensorType::Temperature, "/lpc/sorvane/temperature/0", "CPU Temperature",
-     "\xC2\xB0"
-     "C",
-     "cpu"},
+     kCelsius, "cpu", 0},
     {Sensor::SystemTemp, SensorType::Temperature, "/lpc/sorvane/temperature/1",
-     "System Temperature",
-     "\xC2\xB0"
-     "C",
-     "system"},
-    {Sensor::CpuVolts, SensorType::Voltage, "/lpc/sorvane/voltage/0", "CPU Voltage", "V", "cpu"},
+     "System Temperature", kCelsius, "system", 0},
+    {Sensor::CpuVolts, SensorType::Voltage, "/lpc/sorvane/voltage/0", "CPU Voltage", "V", "cpu",
+     kVoltDecimals},
     {Sensor::MemoryVolts, SensorType::Voltage, "/lpc/sorvane/voltage/1", "Memory Voltage", "V",
-     "memory"},
-    {Sensor::V12Volts, SensorType::Voltage, "/lpc/sorvane/voltage/2", "12V Voltage", "V", "12v"},
+     "memory", kVoltDecimals},
+    {Sensor::V12Volts, SensorType::Voltage, "/lpc/sorvane/voltage/2", "12V Voltage", "V", "12v",
+     kVoltDecimals},
     {Sensor::ChipsetVolts, SensorType::Voltage, "/lpc/sorvane/voltage/3", "Chipset Voltage", "V",
-     "chipset"},
-    {Sensor::CpuFan, SensorType::Fan, "/lpc/sorvane/fan/0", "CPU Fan", "RPM", "cpu"},
-    {Sensor::SystemFan, SensorType::Fan, "/lpc/sorvane/fan/1", "System Fan", "RPM", "system"},
+     "chipset", kVoltDecimals},
+    {Sensor::CpuFan, SensorType::Fan, "/lpc/sorvane/fan/0", "CPU Fan", "RPM", "cpu", 0},
+    {Sensor::SystemFan, SensorType::Fan, "/lpc/sorvane/fan/1", "System Fan", "RPM", "system", 0},
 }};
 
 namespace {
@@ -60,4 +67,11 @@ std::optional<double> ValueOf(const Readings& readings, Sensor sensor) {
         return FanValue(readings.systemFan);
     }
     return std::nullopt;
+}
+
+std::string FormatReading(Sensor sensor, double value, int extraDecimals) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f",
+                  g_sensors[SensorIndex(sensor)].decimals + extraDecimals, value);
+    return text;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // A fan's speed as one tick read it.
@@ -58,6 +59,7 @@ struct SensorInfo {
     std::string_view name;        // English name, as in the CSV log's second row
     std::string_view unit;        // UTF-8
     std::string_view metricLabel; // the `sensor` label of the exported metrics
+    int decimals;                 // as readings are shown: two for voltages, none otherwise
 };
 
 extern const std::array<SensorInfo, kSensorCount> g_sensors;
@@ -65,6 +67,10 @@ extern const std::array<SensorInfo, kSensorCount> g_sensors;
 constexpr int SensorIndex(Sensor sensor) {
     return static_cast<int>(sensor);
 }
+
+// `value` as readings are shown, with the sensor's decimals and `extraDecimals` more (an average
+// shows one more); the C library's "%.*f", as the main dialog has it.
+std::string FormatReading(Sensor sensor, double value, int extraDecimals = 0);
 
 // The number a sensor stands at: a stopped fan is 0 RPM; a fan with no valid reading, an unknown
 // chipset value and every sensor of a tick whose chip was missing have none.

@@ -5,8 +5,6 @@
 #include "monitor/Readings.h"
 #include "monitor/SensorPanel.h"
 
-#include <cstdio>
-
 const std::array<int, 8> g_nFanDivisors = {1, 2, 4, 8, 16, 32, 64, 128};
 
 namespace {
@@ -19,12 +17,6 @@ constexpr int kEmptyBusByte = 0xFF;
 
 constexpr double VoltsOf(int reading) {
     return (reading * kVoltageStepMillivolts) / 1000.0;
-}
-
-std::string Format2(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
 }
 
 std::string FanText(const FanReading& fan) {
@@ -76,11 +68,12 @@ void SensorReadout::ReadVoltages() {
     const float v = static_cast<float>(VoltsOf(Read(k12Voltage)));
     m_readings.v12Volts = ((k12VoltDividerUpper + k12VoltDividerLower) * v) / k12VoltDividerLower;
     m_readings.chipsetVolts = m_chipsetVolt;
-    m_panel.m_strMemVolt = Format2(m_readings.memoryVolts);
-    m_panel.m_strCpuVolt = Format2(m_readings.cpuVolts);
-    m_panel.m_str12V = Format2(m_readings.v12Volts);
-    m_panel.m_strChipsetVolt =
-        m_readings.chipsetVolts ? Format2(*m_readings.chipsetVolts) : std::string();
+    m_panel.m_strMemVolt = FormatReading(Sensor::MemoryVolts, m_readings.memoryVolts);
+    m_panel.m_strCpuVolt = FormatReading(Sensor::CpuVolts, m_readings.cpuVolts);
+    m_panel.m_str12V = FormatReading(Sensor::V12Volts, m_readings.v12Volts);
+    m_panel.m_strChipsetVolt = m_readings.chipsetVolts
+                                   ? FormatReading(Sensor::ChipsetVolts, *m_readings.chipsetVolts)
+                                   : std::string();
     m_push();
 }
 

@@ -22,7 +22,7 @@ std::string RowName(Sensor sensor) {
 }
 
 std::wstring ValueText(Sensor sensor, const std::optional<double>& value, int extraDecimals = 0) {
-    return WideFromGbk(value ? FormatValue(sensor, *value, extraDecimals)
+    return WideFromGbk(value ? FormatReading(sensor, *value, extraDecimals)
                              : StatisticsTable::kUnknownText);
 }
 

@@ -336,7 +336,7 @@ bool AwaitCpuHighAlarm(std::uint16_t port, double wanted) {
 }
 
 TEST(ServeTest, SighupReadsTheSettingsAgainAndABadFileKeepsThoseInForce) {
-    TestDirectory directory;
+    TempFolder directory;
     const auto config = directory.Path() / "settings.json";
     WriteWholeFile(config, R"({"alarms": {"cpu_temp": {"high": 70, "clear": 65}}})");
     ServeProcess serve(directory.Path(), {"--config", config.string()});

@@ -3,7 +3,8 @@
 #include "ChildProcess.h"
 #include "LoopbackHttp.h"
 #include "ServeProcess.h"
-#include "TestDirectory.h"
+#include "support/TempFolder.h"
+#include "support/WholeFile.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ HttpReply Request(std::uint16_t port, std::string_view method, const std::string
 }
 
 // What gzip itself makes of a body.
-std::string Gunzip(const TestDirectory& directory, const std::string& body) {
+std::string Gunzip(const TempFolder& directory, const std::string& body) {
     const auto packed = directory.Path() / "body.gz";
     const auto unpacked = directory.Path() / "body";
     WriteWholeFile(packed, body);
@@ -63,7 +64,7 @@ class PageServeTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(serve.Ready()) << serve.Output(); }
 
-    TestDirectory directory;
+    TempFolder directory;
     ServeProcess serve{directory.Path()};
 };
 

@@ -103,7 +103,7 @@ const std::vector<EventCase>& Cases() {
                  {AlarmEvent::Change::Cleared, Sensor::V12Volts, AlarmKind::Low, 11.52, 11.40, 0});
          },
          11, EVENTLOG_INFORMATION_TYPE,
-         "Alarm cleared: +12V low at 11.52 V (clear limit 11.40 V).\r\n"},
+         "Alarm cleared: 12V Voltage low at 11.52 V (clear limit 11.40 V).\r\n"},
         {"thermal guard restored",
          [](ServiceEventSink& sink) {
              ServiceEventListeners(sink).guard({GuardEvent::Outcome::Restored, 86, 0});

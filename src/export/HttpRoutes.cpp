@@ -16,12 +16,6 @@ constexpr int kServiceUnavailable = 503;
 constexpr std::string_view kPlainText = "text/plain; charset=utf-8";
 constexpr std::string_view kJson = "application/json; charset=utf-8";
 
-// On every answer: nothing from another origin, no guessing of types, no Referer sent on.
-constexpr HttpField kSecurityFields[] = {
-    {"Content-Security-Policy", "default-src 'self'"},
-    {"X-Content-Type-Options", "nosniff"},
-    {"Referrer-Policy", "no-referrer"},
-};
 // The page's files change only with the program: kept, but checked before each use.
 constexpr HttpField kRevalidate{"Cache-Control", "no-cache"};
 // Documents of the moment are never kept.
@@ -55,7 +49,7 @@ HttpResponse Asset(const HttpRequest& request, const PageAsset& asset) {
     return response;
 }
 
-HttpResponse History(std::string_view query, HistoryReader* history) {
+HttpResponse HistoryDocument(std::string_view query, HistoryReader* history) {
     std::string error;
     const std::optional<HistoryRequest> request = ParseHistoryRequest(query, error);
     if (!request) {
@@ -68,8 +62,10 @@ HttpResponse History(std::string_view query, HistoryReader* history) {
     return {kOk, kJson, std::move(*json), {}, {kNoStore}};
 }
 
-HttpResponse Answer(const HttpRequest& request, const PublishedPages* pages,
-                    HistoryReader* history) {
+} // namespace
+
+HttpResponse Route(const HttpRequest& request, const PublishedPages* pages,
+                   HistoryReader* history) {
     if (request.method != "GET" && request.method != "HEAD") {
         HttpResponse response = Plain(kMethodNotAllowed, "method not allowed: read-only\n");
         response.allow = "GET, HEAD";
@@ -83,7 +79,7 @@ HttpResponse Answer(const HttpRequest& request, const PublishedPages* pages,
         return Asset(request, *asset);
     }
     if (path == "/history.json") {
-        return History(query, history);
+        return HistoryDocument(query, history);
     }
     if (path != "/metrics" && path != "/data.json" && path != "/state.json") {
         return Plain(kNotFound, "not found\n");
@@ -95,14 +91,4 @@ HttpResponse Answer(const HttpRequest& request, const PublishedPages* pages,
         return Document(kPrometheusContentType, pages->metrics);
     }
     return Document(kJson, path == "/data.json" ? pages->sensorTree : pages->state);
-}
-
-} // namespace
-
-HttpResponse Route(const HttpRequest& request, const PublishedPages* pages,
-                   HistoryReader* history) {
-    HttpResponse response = Answer(request, pages, history);
-    response.fields.insert(response.fields.end(), std::begin(kSecurityFields),
-                           std::end(kSecurityFields));
-    return response;
 }

@@ -49,6 +49,13 @@ constexpr std::string_view kContinueResponse = "HTTP/1.1 100 Continue\r\n\r\n";
 
 constexpr int kMisdirectedRequest = 421;
 constexpr std::string_view kPlainText = "text/plain; charset=utf-8";
+// On every answer, the server's own refusals included: nothing from another origin, no guessing
+// of types, no Referer sent on.
+constexpr std::pair<std::string_view, std::string_view> kSecurityFields[] = {
+    {"Content-Security-Policy", "default-src 'self'"},
+    {"X-Content-Type-Options", "nosniff"},
+    {"Referrer-Policy", "no-referrer"},
+};
 
 using Request = http::request<http::string_body>;
 using Header = http::response<http::empty_body>;
@@ -281,8 +288,11 @@ private:
         Write(header, std::move(body));
     }
 
-    // The header and the body go out as they are, HEAD's body empty.
-    void Write(const Header& header, std::string body) {
+    // The header, with the security fields, and the body go out; HEAD's body is empty.
+    void Write(Header& header, std::string body) {
+        for (const auto& [name, value] : kSecurityFields) {
+            header.set(BeastView(name), BeastView(value));
+        }
         m_keepAlive = header.keep_alive();
         m_head = Serialize(header);
         m_body = std::move(body);

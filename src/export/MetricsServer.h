@@ -32,7 +32,8 @@ bool NamesLoopbackHost(std::string_view value, std::string_view listenHost);
 // handler, on the worker thread; HEAD gets the handler's headers without the body. Connections
 // are kept alive as the client asks; a client waiting for "100 Continue" gets it. Listening on
 // loopback only, it answers only requests whose Host is a loopback name or address, or the host
-// it listens on (with any port), and 421 to the rest.
+// it listens on (with any port), and 421 to the rest. Every answer forbids other origins'
+// content, sniffing and referrers.
 class MetricsServer {
 public:
     using Handler = std::function<HttpResponse(const HttpRequest& request)>;

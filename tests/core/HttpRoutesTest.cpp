@@ -80,10 +80,6 @@ TEST(HttpRoutesTest, ReadOnlyRoutes) {
             EXPECT_EQ(response.body, c.body);
         }
         EXPECT_EQ(response.allow, c.allow);
-        // Every answer, whatever its status: no other origin, no sniffing, no referrer.
-        EXPECT_EQ(Field(response, "Content-Security-Policy"), "default-src 'self'");
-        EXPECT_EQ(Field(response, "X-Content-Type-Options"), "nosniff");
-        EXPECT_EQ(Field(response, "Referrer-Policy"), "no-referrer");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "export/MetricsServer.h"
 #include "LoopbackHttp.h"
 #include "RawConnection.h"
+#include "SecurityFieldLines.h"
 #include "export/ExportPublisher.h"
 #include "export/PrometheusText.h"
 #include "export/SensorTree.h"
@@ -252,6 +253,7 @@ TEST(MetricsServerTest, OnLoopbackARequestForAnotherHostIsMisdirectedWhateverIts
         bool closed = false;
         const std::string answer = connection.ReceiveUntilClosed(kAnswerTimeoutMs, closed);
         EXPECT_TRUE(answer.starts_with(c.status)) << answer;
+        ExpectSecurityFieldLines(answer);
     }
     // HEAD of a misdirected request: the header alone.
     RawConnection head(rig.server.Port());

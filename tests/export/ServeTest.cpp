@@ -2,6 +2,7 @@
 #include "HostProbes.h"
 #include "LoopbackHttp.h"
 #include "RawConnection.h"
+#include "SecurityFieldLines.h"
 #include "ServeProcess.h"
 #include "monitor/Readings.h"
 #include "platform/HostName.h"
@@ -226,6 +227,7 @@ void SendBadClients(std::uint16_t port, bool expectAnswers) {
         EXPECT_TRUE(closed);
         if (expectAnswers) {
             EXPECT_EQ(answer.substr(0, c.answer.size()), c.answer);
+            ExpectSecurityFieldLines(answer);
         }
     }
     for (int i = 0; i < 20; ++i) {

@@ -98,7 +98,7 @@ HttpResponse ExportPublisher::Answer(const HttpRequest& request) {
 
 void ExportPublisher::WriteTextfile(const std::string& metrics) {
     const std::string file = JoinPath(m_settings.textfile, kTextfileName);
-    std::string error;
-    m_textfileError = WriteFileAtomically(file, metrics, error) ? std::string() : error;
+    const std::error_code error = WriteFileAtomically(file, metrics);
+    m_textfileError = error ? file + ": " + error.message() : std::string();
     m_textfileBehind = false;
 }

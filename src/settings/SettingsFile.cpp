@@ -315,15 +315,16 @@ std::optional<SettingsError> SettingsFile::Write(const std::string& content,
                 SettingsErrorKind::NotSaved, folder, {}, std::nullopt, error.message()};
         }
     }
-    std::string reason;
     if (badText) {
         const std::string badCopy = m_path + kBadCopySuffix;
-        if (!WriteFileAtomically(badCopy, *badText, reason)) {
-            return SettingsError{SettingsErrorKind::NotSaved, badCopy, {}, std::nullopt, reason};
+        if (const std::error_code error = WriteFileAtomically(badCopy, *badText)) {
+            return SettingsError{
+                SettingsErrorKind::NotSaved, badCopy, {}, std::nullopt, error.message()};
         }
     }
-    if (!WriteFileAtomically(m_path, content, reason)) {
-        return SettingsError{SettingsErrorKind::NotSaved, m_path, {}, std::nullopt, reason};
+    if (const std::error_code error = WriteFileAtomically(m_path, content)) {
+        return SettingsError{
+            SettingsErrorKind::NotSaved, m_path, {}, std::nullopt, error.message()};
     }
     return std::nullopt;
 }

@@ -56,9 +56,8 @@ protected:
     fs::path File() const { return m_folder / "sorvane.prom"; }
     // Writes kContent to File(); the write must succeed.
     void WriteFile() const {
-        std::string error;
-        EXPECT_TRUE(WriteFileAtomically(Utf8(File()), kContent, error)) << error;
-        EXPECT_EQ(error, "");
+        const std::error_code error = WriteFileAtomically(Utf8(File()), kContent);
+        EXPECT_FALSE(error) << error.message();
     }
 
     fs::path m_folder;
@@ -70,9 +69,8 @@ TEST_F(AtomicFileTest, ReplacesTheFileAndLeavesNothingElse) {
     EXPECT_EQ(Read(File()), kContent);
     EXPECT_EQ(Names(), (std::set<std::string>{kTarget, "sorvane.prom"}));
 
-    std::string error;
-    EXPECT_FALSE(WriteFileAtomically(Utf8(m_folder / "missing" / "sorvane.prom"), "x", error));
-    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+    EXPECT_EQ(WriteFileAtomically(Utf8(m_folder / "missing" / "sorvane.prom"), "x"),
+              std::errc::no_such_file_or_directory);
 }
 
 // Whoever can write the folder may have put a file where a fixed temporary name would go.

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,28 +28,31 @@ bool WriteAll(int fd, std::string_view content) {
     return ::fsync(fd) == 0;
 }
 
+std::error_code LastError() {
+    return {errno, std::generic_category()};
+}
+
 } // namespace
 
-bool WriteFileAtomically(const std::string& path, std::string_view content, std::string& error) {
+std::error_code WriteFileAtomically(const std::string& path, std::string_view content) {
     // A new file of an unguessable name, made by this call (O_EXCL): never one planted there,
     // and never a link followed to another file.
     std::string temporary = path + kTemporaryPattern;
     const int fd = ::mkostemps(temporary.data(), kTemporarySuffixLength, O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
-        error = path + kTemporaryPattern + ": " + std::strerror(errno);
-        return false;
+        return LastError();
     }
     const bool written = ::fchmod(fd, kFileMode) == 0 && WriteAll(fd, content);
     const int writeErrno = errno;
     if (::close(fd) != 0 || !written) {
-        error = temporary + ": " + std::strerror(written ? errno : writeErrno);
+        const std::error_code error(written ? errno : writeErrno, std::generic_category());
         ::unlink(temporary.c_str());
-        return false;
+        return error;
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = path + ": " + std::strerror(errno);
+        const std::error_code error = LastError();
         ::unlink(temporary.c_str());
-        return false;
+        return error;
     }
-    return true;
+    return {};
 }

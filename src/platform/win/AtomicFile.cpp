@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/win/CodePageText.h"
+#include "platform/win/SystemError.h"
 
 namespace {
 
@@ -17,10 +18,6 @@ constexpr const char* kNameCharacters = "abcdefghijklmnopqrstuvwxyz0123456789";
 constexpr unsigned kNameCharacterCount = 36;
 // Names taken by others before one is free; past this something is planting them on purpose.
 constexpr int kNameAttempts = 100;
-
-std::string LastErrorText(const std::string& path) {
-    return path + ": error " + std::to_string(GetLastError());
-}
 
 // `path`, a dot, six characters from the system's random numbers and ".tmp".
 std::string TemporaryName(const std::string& path) {
@@ -35,7 +32,7 @@ std::string TemporaryName(const std::string& path) {
 
 // A new file made by this call under a name no one else holds (CREATE_NEW), never opened
 // through a link or another reparse point.
-HANDLE CreateTemporary(const std::string& path, std::string& name, std::string& error) {
+HANDLE CreateTemporary(const std::string& path, std::string& name, std::error_code& error) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         name = TemporaryName(path);
         const HANDLE file =
@@ -45,38 +42,39 @@ HANDLE CreateTemporary(const std::string& path, std::string& name, std::string& 
             return file;
         }
         if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
-            error = LastErrorText(name);
+            error = ErrorOf(GetLastError());
             return INVALID_HANDLE_VALUE;
         }
     }
-    error = path + kTemporarySuffix + ": no free temporary name";
+    error = std::make_error_code(std::errc::file_exists);
     return INVALID_HANDLE_VALUE;
 }
 
 } // namespace
 
-bool WriteFileAtomically(const std::string& path, std::string_view content, std::string& error) {
+std::error_code WriteFileAtomically(const std::string& path, std::string_view content) {
     std::string temporary;
+    std::error_code error;
     const HANDLE file = CreateTemporary(path, temporary, error);
     if (file == INVALID_HANDLE_VALUE) {
-        return false;
+        return error;
     }
     DWORD written = 0;
     const bool ok =
         WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
         written == content.size() && FlushFileBuffers(file);
     if (!ok) {
-        error = LastErrorText(temporary);
+        error = ErrorOf(GetLastError());
     }
     CloseHandle(file);
     const std::wstring nativeTemporary = WideFromUtf8(temporary);
     if (ok && MoveFileExW(nativeTemporary.c_str(), WideFromUtf8(path).c_str(),
                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return true;
+        return {};
     }
     if (ok) {
-        error = LastErrorText(path);
+        error = ErrorOf(GetLastError());
     }
     DeleteFileW(nativeTemporary.c_str());
-    return false;
+    return error;
 }

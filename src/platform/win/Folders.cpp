@@ -4,17 +4,7 @@
 
 #include "platform/Utf8Path.h"
 #include "platform/win/CodePageText.h"
-
-namespace {
-
-// In the C library's words where there are some: the system's own are in the ANSI code page.
-std::error_code ErrorOf(DWORD error) {
-    const std::error_condition condition =
-        std::system_category().default_error_condition(static_cast<int>(error));
-    return {condition.value(), condition.category()};
-}
-
-} // namespace
+#include "platform/win/SystemError.h"
 
 std::error_code CreateFolders(const std::string& folder) {
     const std::wstring path = WideFromUtf8(folder);

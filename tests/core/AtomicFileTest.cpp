@@ -1,14 +1,13 @@
 #include "platform/AtomicFile.h"
 
+#include "support/TempFolder.h"
 #include "support/Utf8Paths.h"
+#include "support/WholeFile.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <set>
-#include <sstream>
 #include <string>
 
 #ifndef _WIN32
@@ -26,59 +25,41 @@ constexpr const char* kContent = "# TYPE sorvane_ticks_total counter\nsorvane_ti
 
 class AtomicFileTest : public ::testing::Test {
 protected:
-    AtomicFileTest()
-        : m_folder(fs::temp_directory_path() /
-                   ("sorvane-atomic-test-" + std::to_string(std::random_device()()))) {
-        fs::create_directories(m_folder);
-        Write(m_folder / kTarget, kTargetText);
-    }
-    ~AtomicFileTest() override {
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
-    }
+    AtomicFileTest() { WriteWholeFile(m_folder.Path() / kTarget, kTargetText); }
 
-    static void Write(const fs::path& file, const std::string& text) {
-        std::ofstream(file, std::ios::binary) << text;
-    }
-    static std::string Read(const fs::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
     std::set<std::string> Names() const {
         std::set<std::string> names;
-        for (const fs::directory_entry& entry : fs::directory_iterator(m_folder)) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_folder.Path())) {
             names.insert(entry.path().filename().string());
         }
         return names;
     }
-    fs::path File() const { return m_folder / "sorvane.prom"; }
+    fs::path File() const { return m_folder.Path() / "sorvane.prom"; }
     // Writes kContent to File(); the write must succeed.
     void WriteFile() const {
         const std::error_code error = WriteFileAtomically(Utf8(File()), kContent);
         EXPECT_FALSE(error) << error.message();
     }
 
-    fs::path m_folder;
+    TempFolder m_folder;
 };
 
 TEST_F(AtomicFileTest, ReplacesTheFileAndLeavesNothingElse) {
-    Write(File(), "old");
+    WriteWholeFile(File(), "old");
     WriteFile();
-    EXPECT_EQ(Read(File()), kContent);
+    EXPECT_EQ(ReadWholeFile(File()), kContent);
     EXPECT_EQ(Names(), (std::set<std::string>{kTarget, "sorvane.prom"}));
 
-    EXPECT_EQ(WriteFileAtomically(Utf8(m_folder / "missing" / "sorvane.prom"), "x"),
+    EXPECT_EQ(WriteFileAtomically(Utf8(m_folder.Path() / "missing" / "sorvane.prom"), "x"),
               std::errc::no_such_file_or_directory);
 }
 
 // Whoever can write the folder may have put a file where a fixed temporary name would go.
 TEST_F(AtomicFileTest, AFilePlantedAtATemporaryNameIsNeitherWrittenNorTakenAsTheFile) {
-    Write(m_folder / "sorvane.prom.tmp", kTargetText);
+    WriteWholeFile(m_folder.Path() / "sorvane.prom.tmp", kTargetText);
     WriteFile();
-    EXPECT_EQ(Read(m_folder / "sorvane.prom.tmp"), kTargetText);
-    EXPECT_EQ(Read(File()), kContent);
+    EXPECT_EQ(ReadWholeFile(m_folder.Path() / "sorvane.prom.tmp"), kTargetText);
+    EXPECT_EQ(ReadWholeFile(File()), kContent);
     EXPECT_EQ(Names(), (std::set<std::string>{kTarget, "sorvane.prom", "sorvane.prom.tmp"}));
 }
 
@@ -101,23 +82,23 @@ TEST_F(AtomicFileTest, ALinkPlantedAtAnyNameIsNeverFollowed) {
     const mode_t previousMask = umask(077);
     for (const PlantCase& c : cases) {
         SCOPED_TRACE(c.name + (c.hardLink ? " (hard link)" : " (symbolic link)"));
-        const fs::path planted = m_folder / c.name;
+        const fs::path planted = m_folder.Path() / c.name;
         fs::remove(File());
         if (c.hardLink) {
-            fs::create_hard_link(m_folder / kTarget, planted);
+            fs::create_hard_link(m_folder.Path() / kTarget, planted);
         } else {
-            fs::create_symlink(m_folder / kTarget, planted);
+            fs::create_symlink(m_folder.Path() / kTarget, planted);
         }
         WriteFile();
-        EXPECT_EQ(Read(m_folder / kTarget), kTargetText);
+        EXPECT_EQ(ReadWholeFile(m_folder.Path() / kTarget), kTargetText);
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(File())));
-        EXPECT_EQ(Read(File()), kContent);
+        EXPECT_EQ(ReadWholeFile(File()), kContent);
         struct stat status {};
         ASSERT_EQ(lstat(File().c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, 0644u);
         EXPECT_EQ(Names(), (std::set<std::string>{kTarget, "sorvane.prom", c.name}));
         fs::remove(planted);
-        Write(m_folder / kTarget, kTargetText);
+        WriteWholeFile(m_folder.Path() / kTarget, kTargetText);
     }
     umask(previousMask);
 }

@@ -4,7 +4,9 @@
 #include "support/CommaDecimalLocale.h"
 #include "support/ScopedTimeZone.h"
 #include "support/SteadyReadings.h"
+#include "support/TempFolder.h"
 #include "support/Utf8Paths.h"
+#include "support/WholeFile.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +21,6 @@
 #include <functional>
 #include <locale>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -63,13 +64,6 @@ const Fields kNameFields = {"Time",
                             "CPU Fan (RPM)",
                             "System Fan (RPM)"};
 
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The text's lines, each of which must end in CRLF.
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -94,24 +88,14 @@ void ExpectHeaders(const std::vector<std::string>& lines) {
     EXPECT_EQ(Split(lines[1]), kNameFields);
 }
 
-fs::path UniqueTemporaryDirectory() {
-    std::random_device random;
-    return fs::temp_directory_path() / ("sorvane-csv-test-" + std::to_string(random()));
-}
-
 class CsvLogTest : public ::testing::Test {
 protected:
-    ~CsvLogTest() override {
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
-    }
-
     fs::path DayFile(const std::string& day) const {
         return directory / ("sorvane-" + day + ".csv");
     }
 
     std::vector<std::string> DayLines(const std::string& day) const {
-        return Lines(ReadFile(DayFile(day)));
+        return Lines(ReadWholeFile(DayFile(day)));
     }
 
     // The first field of each row after the headers.
@@ -125,9 +109,11 @@ protected:
     }
 
     ScopedTimeZone m_zone{"UTC0"};
-    fs::path m_root = UniqueTemporaryDirectory();
+    TempFolder m_folder;
+    // The log's top folder; cases that need a fresh start remove it.
+    fs::path m_root = m_folder.Path() / fs::path(u8"\u65E5\u5FD7");
     // Not there yet, two levels deep, with a non-ASCII name.
-    fs::path directory = m_root / fs::path(u8"\u65E5\u5FD7") / "csv";
+    fs::path directory = m_root / "csv";
 };
 
 struct HeaderCase {
@@ -451,7 +437,7 @@ TEST_F(CsvLogTest, ARemovedDirectoryIsNotMadeAgainAndTheLogGoesOnOnceItIsBack) {
 TEST_F(CsvLogTest, PartlyWrittenRowIsCutOff) {
     CsvLog log(Utf8(directory), 1);
     ASSERT_TRUE(log.Append(SteadyReadings(kMorning)));
-    const std::string earlier = ReadFile(DayFile("2026-12-14"));
+    const std::string earlier = ReadWholeFile(DayFile("2026-12-14"));
 
     rlimit previousLimit{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
@@ -465,7 +451,7 @@ TEST_F(CsvLogTest, PartlyWrittenRowIsCutOff) {
 
     EXPECT_FALSE(appended);
     ExpectFailingAt(log, "sorvane-2026-12-14.csv");
-    EXPECT_EQ(ReadFile(DayFile("2026-12-14")), earlier);
+    EXPECT_EQ(ReadWholeFile(DayFile("2026-12-14")), earlier);
 }
 #endif
 

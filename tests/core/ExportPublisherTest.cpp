@@ -1,13 +1,13 @@
 #include "export/ExportPublisher.h"
 #include "support/Exposition.h"
 #include "support/SampleSnapshot.h"
+#include "support/TempFolder.h"
 #include "support/Utf8Paths.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,23 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A fresh directory under the system's temporary folder, removed with its content at the end.
-class ScopedDirectory {
-public:
-    ScopedDirectory()
-        : m_path(fs::temp_directory_path() /
-                 ("sorvane-export-test-" + std::to_string(std::random_device()()))) {}
-    ~ScopedDirectory() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 // The tick count in the textfile, or -1 when there is no file.
 double TicksInFile(const fs::path& file) {
@@ -70,7 +53,7 @@ TEST(ExportPublisherTest, TextfileFollowsTheFirstTickThenEveryFiveSecondsAndTheS
         {"0.5 s after that", 90'500, 6},
         {"stop, with a tick not yet in the file", 0, 7},
     };
-    ScopedDirectory directory;
+    const TempFolder directory;
     const fs::path file = directory.Path() / "sub" / "sorvane.prom";
     ExportPublisher publisher({"", Utf8(directory.Path() / "sub")}, "lab-07");
     std::string error;
@@ -94,7 +77,7 @@ TEST(ExportPublisherTest, TextfileFollowsTheFirstTickThenEveryFiveSecondsAndTheS
 }
 
 TEST(ExportPublisherTest, AStopRightAfterAWriteLeavesTheFileAlone) {
-    ScopedDirectory directory;
+    const TempFolder directory;
     const fs::path file = directory.Path() / "sorvane.prom";
     ExportPublisher publisher({"", Utf8(directory.Path())}, "lab-07");
     std::string error;
@@ -106,8 +89,7 @@ TEST(ExportPublisherTest, AStopRightAfterAWriteLeavesTheFileAlone) {
 }
 
 TEST(ExportPublisherTest, AStartThatFailsNamesWhatItCannotUseAndPublishesNothing) {
-    ScopedDirectory directory;
-    fs::create_directories(directory.Path());
+    const TempFolder directory;
     const fs::path notADirectory = directory.Path() / "plain-file";
     std::ofstream(notADirectory) << "x";
     const std::string textfile = Utf8(directory.Path() / "prom");
@@ -135,7 +117,7 @@ TEST(ExportPublisherTest, AStartThatFailsNamesWhatItCannotUseAndPublishesNothing
 }
 
 TEST(ExportPublisherTest, NothingIsPublishedBeforeStartOrAfterStop) {
-    ScopedDirectory directory;
+    const TempFolder directory;
     const fs::path file = directory.Path() / "sorvane.prom";
     ExportPublisher publisher({"", Utf8(directory.Path())}, "lab-07");
     MetricsSnapshot snapshot = SampleSnapshot();

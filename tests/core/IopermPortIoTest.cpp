@@ -1,28 +1,22 @@
 #if defined(__linux__) && (defined(__x86_64__) || defined(__i386__))
 
 #include "platform/linux/IopermPortIo.h"
+#include "support/TempFolder.h"
+#include "support/WholeFile.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 // A port listing of the test's own in place of the kernel's. Every case here is refused before
 // any port is asked for, so nothing reaches the hardware.
 struct PortListing : ::testing::Test {
-    PortListing() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sorvane-ioports-XXXXXX");
-        folder = ::mkdtemp(pattern.data());
-    }
-    ~PortListing() override { std::filesystem::remove_all(folder); }
-
     std::filesystem::path Write(const std::string& text) {
-        const auto path = folder / "ioports";
-        std::ofstream(path) << text;
+        const auto path = folder.Path() / "ioports";
+        WriteWholeFile(path, text);
         return path;
     }
 
@@ -32,7 +26,7 @@ struct PortListing : ::testing::Test {
         EXPECT_EQ(io._inp(0x1C40), 0);
     }
 
-    std::filesystem::path folder;
+    TempFolder folder;
 };
 
 TEST_F(PortListing, DriverHoldingThePortsRefusesAccessNamingIt) {
@@ -58,7 +52,7 @@ TEST_F(PortListing, DriverHoldingThePortsRefusesAccessNamingIt) {
 }
 
 TEST_F(PortListing, UnreadableListingRefusesAccess) {
-    IopermPortIo io(folder / "absent");
+    IopermPortIo io(folder.Path() / "absent");
 
     EXPECT_FALSE(io.InitializeWinIo());
     EXPECT_EQ(io.Refusal(), PortAccessRefusal::NotPermitted);

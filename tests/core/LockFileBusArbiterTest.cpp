@@ -1,6 +1,7 @@
 #ifdef __linux__
 
 #include "platform/linux/LockFileBusArbiter.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,24 +25,18 @@ Bus OtherBus(Bus bus) {
 
 // A lock folder of the test's own; sleeping is virtual and counted.
 struct LockFolder : ::testing::Test {
-    LockFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sorvane-lock-XXXXXX");
-        folder = ::mkdtemp(pattern.data());
-    }
-    ~LockFolder() override { std::filesystem::remove_all(folder); }
-
     LockFileBusArbiter::Sleeper CountingSleep() {
         return [this](unsigned milliseconds) { slept += milliseconds; };
     }
 
-    std::filesystem::path folder;
+    TempFolder folder;
     unsigned slept = 0;
 };
 
 TEST_F(LockFolder, KeepsOneLockFilePerBusInTheFolder) {
-    LockFileBusArbiter arbiter(folder, CountingSleep());
+    LockFileBusArbiter arbiter(folder.Path(), CountingSleep());
     std::set<std::string> names;
-    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+    for (const auto& file : std::filesystem::directory_iterator(folder.Path())) {
         names.insert(file.path().filename().string());
     }
     EXPECT_EQ(names, (std::set<std::string>{"sorvane-isabus.lock", "sorvane-smbus.lock"}));
@@ -50,8 +45,8 @@ TEST_F(LockFolder, KeepsOneLockFilePerBusInTheFolder) {
 TEST_F(LockFolder, BusHeldByAnotherArbiterIsRefusedUntilReleased) {
     for (Bus bus : kBuses) {
         SCOPED_TRACE(static_cast<int>(bus));
-        LockFileBusArbiter holder(folder, CountingSleep());
-        LockFileBusArbiter arbiter(folder, CountingSleep());
+        LockFileBusArbiter holder(folder.Path(), CountingSleep());
+        LockFileBusArbiter arbiter(folder.Path(), CountingSleep());
         ASSERT_TRUE(holder.Acquire(bus));
 
         EXPECT_FALSE(arbiter.Acquire(bus));
@@ -66,8 +61,8 @@ TEST_F(LockFolder, BusHeldByAnotherArbiterIsRefusedUntilReleased) {
 }
 
 TEST_F(LockFolder, RefusalComesAfterTheBriefWait) {
-    LockFileBusArbiter holder(folder, CountingSleep());
-    LockFileBusArbiter arbiter(folder, CountingSleep());
+    LockFileBusArbiter holder(folder.Path(), CountingSleep());
+    LockFileBusArbiter arbiter(folder.Path(), CountingSleep());
     ASSERT_TRUE(holder.Acquire(Bus::Smbus));
 
     EXPECT_FALSE(arbiter.Acquire(Bus::Smbus));
@@ -75,9 +70,9 @@ TEST_F(LockFolder, RefusalComesAfterTheBriefWait) {
 }
 
 TEST_F(LockFolder, BusReleasedDuringTheWaitIsAcquired) {
-    LockFileBusArbiter holder(folder, CountingSleep());
+    LockFileBusArbiter holder(folder.Path(), CountingSleep());
     ASSERT_TRUE(holder.Acquire(Bus::HardwareMonitor));
-    LockFileBusArbiter arbiter(folder, [&](unsigned milliseconds) {
+    LockFileBusArbiter arbiter(folder.Path(), [&](unsigned milliseconds) {
         slept += milliseconds;
         holder.Release(Bus::HardwareMonitor);
     });
@@ -92,10 +87,10 @@ TEST_F(LockFolder, BusOfAnArbiterGoneWithoutReleasingIsFree) {
     for (Bus bus : kBuses) {
         SCOPED_TRACE(static_cast<int>(bus));
         {
-            LockFileBusArbiter holder(folder, CountingSleep());
+            LockFileBusArbiter holder(folder.Path(), CountingSleep());
             ASSERT_TRUE(holder.Acquire(bus));
         }
-        LockFileBusArbiter arbiter(folder, CountingSleep());
+        LockFileBusArbiter arbiter(folder.Path(), CountingSleep());
         ASSERT_TRUE(arbiter.Acquire(bus));
         arbiter.Release(bus);
     }
@@ -107,8 +102,8 @@ TEST_F(LockFolder, LockOnTheNamedFileHoldsItsBus) {
                                                  {"sorvane-smbus.lock", Bus::Smbus}};
     for (const auto& [name, bus] : files) {
         SCOPED_TRACE(name);
-        LockFileBusArbiter arbiter(folder, CountingSleep());
-        const int other = ::open((folder / name).c_str(), O_RDONLY | O_CLOEXEC);
+        LockFileBusArbiter arbiter(folder.Path(), CountingSleep());
+        const int other = ::open((folder.Path() / name).c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(other, 0);
         ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
 
@@ -123,7 +118,7 @@ TEST_F(LockFolder, LockOnTheNamedFileHoldsItsBus) {
 }
 
 TEST_F(LockFolder, BusesWithoutALockFolderAreUnshared) {
-    const auto missing = folder / "missing";
+    const auto missing = folder.Path() / "missing";
     LockFileBusArbiter first(missing, CountingSleep());
     LockFileBusArbiter second(missing, CountingSleep());
     for (Bus bus : kBuses) {

@@ -1,13 +1,13 @@
 #include "export/LogRetention.h"
 #include "export/DailyLogFile.h"
 
+#include "support/TempFolder.h"
 #include "support/Utf8Paths.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <set>
 #include <string>
 #include <system_error>
@@ -22,10 +22,6 @@ using Names = std::vector<std::string>;
 class LogRetentionTest : public ::testing::Test {
 protected:
     LogRetentionTest() { fs::create_directories(directory); }
-    ~LogRetentionTest() override {
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
-    }
 
     void Make(const std::string& name) { std::ofstream(directory / name) << "x\r\n"; }
 
@@ -44,9 +40,8 @@ protected:
             remove);
     }
 
-    fs::path m_root =
-        fs::temp_directory_path() / ("sorvane-retention-" + std::to_string(std::random_device()()));
-    fs::path directory = m_root / "log";
+    TempFolder m_root;
+    fs::path directory = m_root.Path() / "log";
     Names told;
 };
 
@@ -105,9 +100,10 @@ TEST_F(LogRetentionTest, DeletesOnlyItsOwnDailyFilesOlderThanTheDaysKeptOldestFi
     // folder outside.
     fs::create_directory(directory / "sorvane-2020-01-02.csv");
     std::ofstream(directory / "sorvane-2020-01-02.csv" / "inside.csv") << "x";
-    std::ofstream(m_root / "target.csv") << "x";
+    std::ofstream(m_root.Path() / "target.csv") << "x";
     std::error_code linkError;
-    fs::create_symlink(m_root / "target.csv", directory / "sorvane-2020-01-03.csv", linkError);
+    fs::create_symlink(m_root.Path() / "target.csv", directory / "sorvane-2020-01-03.csv",
+                       linkError);
     fs::create_directory_symlink(directory / "sorvane-2020-01-02.csv",
                                  directory / "sorvane-2020-01-04.csv", linkError);
     std::set<std::string> expected = {kept.begin(), kept.end()};
@@ -122,7 +118,7 @@ TEST_F(LogRetentionTest, DeletesOnlyItsOwnDailyFilesOlderThanTheDaysKeptOldestFi
     LogRetention retention = Retention(7);
     EXPECT_EQ(retention.Observe("2028-03-01"), old);
     EXPECT_EQ(Left(), expected);
-    EXPECT_TRUE(fs::exists(m_root / "target.csv"));
+    EXPECT_TRUE(fs::exists(m_root.Path() / "target.csv"));
     EXPECT_TRUE(fs::exists(directory / "sorvane-2020-01-02.csv" / "inside.csv"));
     EXPECT_TRUE(told.empty());
 

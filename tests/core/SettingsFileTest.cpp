@@ -1,20 +1,20 @@
 #include "settings/SettingsFile.h"
 #include "settings/JsonKeyPositions.h"
 #include "settings/SettingsValidation.h"
+#include "support/TempFolder.h"
 #include "support/Utf8Paths.h"
+#include "support/WholeFile.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -43,35 +43,14 @@ constexpr const char* kExampleFile = R"({
 constexpr const char* kLogFolderUtf8 = "\xE6\x97\xA5\xE5\xBF\x97";
 const fs::path kConfigFolderName(u8"\xE9\x85\x8D\xE7\xBD\xAE");
 
-void WriteText(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 fs::path BadCopyOf(fs::path path) {
     return path += ".bad";
 }
 
 // A fresh folder of its own for each test, removed afterwards.
 struct SettingsFileTest : ::testing::Test {
-    SettingsFileTest() {
-        std::random_device random;
-        do {
-            folder = fs::temp_directory_path() / ("sorvane-settings-" + std::to_string(random()));
-        } while (!fs::create_directory(folder));
-        path = folder / "settings.json";
-    }
-    ~SettingsFileTest() override {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-
-    fs::path folder;
-    fs::path path;
+    TempFolder folder;
+    fs::path path = folder.Path() / "settings.json";
 };
 
 Settings ChangedSettings() {
@@ -89,15 +68,15 @@ Settings ChangedSettings() {
 }
 
 TEST_F(SettingsFileTest, TheExampleFileReadsAsTheDefaultsAndTheDefaultsSaveAsIt) {
-    WriteText(path, kExampleFile);
+    WriteWholeFile(path, kExampleFile);
     SettingsFile example(Utf8(path));
     EXPECT_TRUE(example.Load().empty());
     EXPECT_EQ(example.Values(), Settings{});
 
-    const fs::path fresh = folder / "fresh" / "settings.json";
+    const fs::path fresh = folder.Path() / "fresh" / "settings.json";
     SettingsFile created(Utf8(fresh));
     ASSERT_TRUE(created.Save(Settings{}).empty());
-    EXPECT_EQ(Json::parse(ReadText(fresh)), Json::parse(kExampleFile));
+    EXPECT_EQ(Json::parse(ReadWholeFile(fresh)), Json::parse(kExampleFile));
 }
 
 TEST_F(SettingsFileTest, AMissingFileGivesTheDefaultsAndStaysMissing) {
@@ -111,9 +90,9 @@ TEST_F(SettingsFileTest, AMissingFileGivesTheDefaultsAndStaysMissing) {
 }
 
 TEST_F(SettingsFileTest, SaveThenLoadGivesTheSameSettingsAndKeepsWhatItDoesNotKnow) {
-    const fs::path place = folder / kConfigFolderName / "settings.json";
+    const fs::path place = folder.Path() / kConfigFolderName / "settings.json";
     fs::create_directories(place.parent_path());
-    WriteText(place, R"({
+    WriteWholeFile(place, R"({
   "alarms": { "cpu_temp": { "high": 70, "clear": 65 }, "smoke": { "enabled": true } },
   "history": { "x": 10, "y": 20 },
   "future": [1, "two", { "three": 3 }]
@@ -133,7 +112,7 @@ TEST_F(SettingsFileTest, SaveThenLoadGivesTheSameSettingsAndKeepsWhatItDoesNotKn
     EXPECT_EQ(reread.Values(), settings);
     EXPECT_EQ(reread.Section("history"), Json::parse(R"({ "x": 10, "y": 20, "width": 640 })"));
 
-    const Json saved = Json::parse(ReadText(place));
+    const Json saved = Json::parse(ReadWholeFile(place));
     EXPECT_EQ(saved["future"], Json::parse(R"([1, "two", { "three": 3 }])"));
     EXPECT_EQ(saved["alarms"]["smoke"], Json::parse(R"({ "enabled": true })"));
     // Numbers read as written: whole ones without a fraction, the rest in their short form.
@@ -145,7 +124,7 @@ TEST_F(SettingsFileTest, SaveThenLoadGivesTheSameSettingsAndKeepsWhatItDoesNotKn
 }
 
 TEST_F(SettingsFileTest, AFrontEndCannotTakeASharedSectionAndGetsAnObject) {
-    WriteText(path, R"({ "history": 5 })");
+    WriteWholeFile(path, R"({ "history": 5 })");
     SettingsFile file(Utf8(path));
     ASSERT_TRUE(file.Load().empty());
     for (const char* shared : {"alarms", "guard", "log", "export"}) {
@@ -155,7 +134,7 @@ TEST_F(SettingsFileTest, AFrontEndCannotTakeASharedSectionAndGetsAnObject) {
         EXPECT_EQ(errors[0].kind, SettingsErrorKind::NotSaved);
         EXPECT_EQ(errors[0].key, shared);
     }
-    EXPECT_EQ(ReadText(path), R"({ "history": 5 })");
+    EXPECT_EQ(ReadWholeFile(path), R"({ "history": 5 })");
     EXPECT_EQ(file.Section("history"), Json::object());
 }
 
@@ -168,10 +147,10 @@ constexpr const char* kEditedFile = R"({
 })";
 
 TEST_F(SettingsFileTest, AUserSaveChangesOnlyTheValuesTheUserChanged) {
-    WriteText(path, kExampleFile);
+    WriteWholeFile(path, kExampleFile);
     SettingsFile file(Utf8(path));
     ASSERT_TRUE(file.Load().empty());
-    WriteText(path, kEditedFile);
+    WriteWholeFile(path, kEditedFile);
 
     Settings settings = file.Values();
     settings.alarms.systemTemp = {60, 52};
@@ -181,7 +160,7 @@ TEST_F(SettingsFileTest, AUserSaveChangesOnlyTheValuesTheUserChanged) {
     Json expected = Json::parse(kEditedFile);
     expected["alarms"]["system_temp"] = Json::parse(R"({ "high": 60, "clear": 52 })");
     expected["log"] = Json::parse(R"({ "interval_seconds": 2 })");
-    EXPECT_EQ(Json::parse(ReadText(path)), expected);
+    EXPECT_EQ(Json::parse(ReadWholeFile(path)), expected);
     Settings merged = settings;
     merged.alarms.cpuTemp.high = 80;
     EXPECT_EQ(file.Values(), merged) << "the values are the file's";
@@ -206,17 +185,17 @@ TEST_F(SettingsFileTest, TheWindowsPlaceIsSavedOnlyOverACleanFileAndAloneInIt) {
         SettingsFile file(Utf8(path));
         file.Load();
         if (c.onDisk) {
-            WriteText(path, *c.onDisk);
+            WriteWholeFile(path, *c.onDisk);
         }
 
         const std::vector<SettingsError> errors = file.SaveSection("history_window", place);
         EXPECT_EQ(errors.empty(), c.saved);
         if (!c.saved) {
-            EXPECT_EQ(ReadText(path), *c.onDisk);
+            EXPECT_EQ(ReadWholeFile(path), *c.onDisk);
         } else {
             Json expected = c.onDisk ? Json::parse(*c.onDisk) : Json::object();
             expected["history_window"] = place;
-            EXPECT_EQ(Json::parse(ReadText(path)), expected);
+            EXPECT_EQ(Json::parse(ReadWholeFile(path)), expected);
             EXPECT_EQ(file.Section("history_window"), place);
         }
         EXPECT_FALSE(fs::exists(BadCopyOf(path)));
@@ -226,7 +205,7 @@ TEST_F(SettingsFileTest, TheWindowsPlaceIsSavedOnlyOverACleanFileAndAloneInIt) {
 // A save puts a new file in the old one's place: a reader holding the old one (here a second
 // name for it) keeps reading it whole.
 TEST_F(SettingsFileTest, SavesReplaceTheFileRatherThanWriteIntoIt) {
-    const fs::path otherName = folder / "held.json";
+    const fs::path otherName = folder.Path() / "held.json";
     const struct {
         const char* name;
         std::function<std::vector<SettingsError>(SettingsFile&)> save;
@@ -238,7 +217,7 @@ TEST_F(SettingsFileTest, SavesReplaceTheFileRatherThanWriteIntoIt) {
     for (const auto& c : saves) {
         SCOPED_TRACE(c.name);
         fs::remove(otherName);
-        WriteText(path, kExampleFile);
+        WriteWholeFile(path, kExampleFile);
         std::error_code linkError;
         fs::create_hard_link(path, otherName, linkError);
         if (linkError) {
@@ -247,8 +226,8 @@ TEST_F(SettingsFileTest, SavesReplaceTheFileRatherThanWriteIntoIt) {
         SettingsFile file(Utf8(path));
         ASSERT_TRUE(file.Load().empty());
         ASSERT_TRUE(c.save(file).empty());
-        EXPECT_NE(ReadText(path), kExampleFile);
-        EXPECT_EQ(ReadText(otherName), kExampleFile);
+        EXPECT_NE(ReadWholeFile(path), kExampleFile);
+        EXPECT_EQ(ReadWholeFile(otherName), kExampleFile);
     }
 }
 
@@ -323,7 +302,7 @@ const BadFileCase kBadFiles[] = {
 TEST_F(SettingsFileTest, ABadFileGivesDefaultsForWhatIsWrongAndSaysWhereAndStaysAsItIs) {
     for (const BadFileCase& bad : kBadFiles) {
         SCOPED_TRACE(bad.name);
-        WriteText(path, bad.text);
+        WriteWholeFile(path, bad.text);
         SettingsFile file(Utf8(path));
         const std::vector<SettingsError> errors = file.Load();
 
@@ -338,7 +317,7 @@ TEST_F(SettingsFileTest, ABadFileGivesDefaultsForWhatIsWrongAndSaysWhereAndStays
         Settings expected;
         bad.kept(expected);
         EXPECT_EQ(file.Values(), expected);
-        EXPECT_EQ(ReadText(path), bad.text);
+        EXPECT_EQ(ReadWholeFile(path), bad.text);
         EXPECT_FALSE(fs::exists(BadCopyOf(path)));
     }
 }
@@ -358,7 +337,7 @@ TEST_F(SettingsFileTest, UnknownKeysAreNamedWithTheKeyMeantAndKept) {
   "log": { "enabled": true, "folder": "x" }
 }
 )";
-    WriteText(path, text);
+    WriteWholeFile(path, text);
     SettingsFile file(Utf8(path));
     EXPECT_TRUE(file.Load().empty());
     const struct {
@@ -390,7 +369,7 @@ TEST_F(SettingsFileTest, UnknownKeysAreNamedWithTheKeyMeantAndKept) {
     EXPECT_EQ(file.Values(), applied);
 
     ASSERT_TRUE(file.Save(file.Values()).empty());
-    const Json saved = Json::parse(ReadText(path));
+    const Json saved = Json::parse(ReadWholeFile(path));
     EXPECT_EQ(saved["alarms"]["cpu_tmp"]["high"], 60);
     EXPECT_EQ(saved["gaurd"]["enabled"], true);
     EXPECT_FALSE(fs::exists(BadCopyOf(path)));
@@ -415,17 +394,17 @@ TEST_F(SettingsFileTest, SavingOverABadFileKeepsItBesideTheNewOneOnce) {
     };
     for (const auto& bad : cases) {
         SCOPED_TRACE(bad.name);
-        WriteText(BadCopyOf(path), "an older bad file");
-        WriteText(path, bad.text);
+        WriteWholeFile(BadCopyOf(path), "an older bad file");
+        WriteWholeFile(path, bad.text);
         SettingsFile file(Utf8(path));
         ASSERT_FALSE(file.Load().empty());
 
         ASSERT_TRUE(file.Save(ChangedSettings()).empty());
-        EXPECT_EQ(ReadText(BadCopyOf(path)), bad.text);
+        EXPECT_EQ(ReadWholeFile(BadCopyOf(path)), bad.text);
         SettingsFile reread(Utf8(path));
         EXPECT_TRUE(reread.Load().empty());
         EXPECT_EQ(reread.Values(), ChangedSettings());
-        EXPECT_EQ(Json::parse(ReadText(path)).contains("future"), bad.keepsUnknownKeys);
+        EXPECT_EQ(Json::parse(ReadWholeFile(path)).contains("future"), bad.keepsUnknownKeys);
 
         // The file is good now: a later save keeps no copy.
         fs::remove(BadCopyOf(path));
@@ -435,7 +414,7 @@ TEST_F(SettingsFileTest, SavingOverABadFileKeepsItBesideTheNewOneOnce) {
 }
 
 TEST_F(SettingsFileTest, SavingOverAGoodFileKeepsNoCopy) {
-    WriteText(path, kExampleFile);
+    WriteWholeFile(path, kExampleFile);
     SettingsFile file(Utf8(path));
     ASSERT_TRUE(file.Load().empty());
     ASSERT_TRUE(file.Save(ChangedSettings()).empty());
@@ -458,14 +437,14 @@ TEST_F(SettingsFileTest, AFailedSaveSaysWhyAndLeavesTheOldFile) {
         {"the folder's place is taken by a file",
          [](const fs::path& p) {
              fs::create_directories(p.parent_path().parent_path());
-             WriteText(p.parent_path(), "a file");
+             WriteWholeFile(p.parent_path(), "a file");
              return p.parent_path();
          },
          ""},
         {"the bad file's copy cannot replace a folder of its name",
          [&badText](const fs::path& p) {
              fs::create_directories(p.parent_path());
-             WriteText(p, badText);
+             WriteWholeFile(p, badText);
              fs::create_directory(BadCopyOf(p));
              return BadCopyOf(p);
          },
@@ -473,7 +452,7 @@ TEST_F(SettingsFileTest, AFailedSaveSaysWhyAndLeavesTheOldFile) {
     };
     for (const auto& failing : cases) {
         SCOPED_TRACE(failing.name);
-        const fs::path target = folder / failing.name / "sub" / "settings.json";
+        const fs::path target = folder.Path() / failing.name / "sub" / "settings.json";
         const fs::path blocked = failing.prepare(target);
         SettingsFile file(Utf8(target));
         file.Load();
@@ -486,7 +465,7 @@ TEST_F(SettingsFileTest, AFailedSaveSaysWhyAndLeavesTheOldFile) {
         EXPECT_FALSE(errors[0].reason.empty());
         EXPECT_EQ(file.Values(), before);
         if (!failing.oldText.empty()) {
-            EXPECT_EQ(ReadText(target), failing.oldText);
+            EXPECT_EQ(ReadWholeFile(target), failing.oldText);
         }
     }
 }
@@ -651,7 +630,7 @@ TEST(SettingsValidationTest, RestoresWhatBreaksARuleAndNothingElse) {
 }
 
 TEST_F(SettingsFileTest, SettingsThatBreakARuleAreNotSaved) {
-    WriteText(path, kExampleFile);
+    WriteWholeFile(path, kExampleFile);
     SettingsFile file(Utf8(path));
     ASSERT_TRUE(file.Load().empty());
     Settings settings;
@@ -660,7 +639,7 @@ TEST_F(SettingsFileTest, SettingsThatBreakARuleAreNotSaved) {
     const std::vector<SettingsError> errors = file.Save(settings);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].key, "log.interval_seconds");
-    EXPECT_EQ(ReadText(path), kExampleFile);
+    EXPECT_EQ(ReadWholeFile(path), kExampleFile);
 }
 
 TEST(SettingsErrorTest, MessageLeavesOutWhatIsNotKnown) {

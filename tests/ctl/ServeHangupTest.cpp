@@ -3,12 +3,13 @@
 #ifndef _WIN32
 
 #include "ChildProcessWaits.h"
+#include "support/TempFolder.h"
+#include "support/WholeFile.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
@@ -25,10 +26,9 @@ TEST(ServeHangup, ClosingItsTerminalStopsServeWithExitZero) {
     ASSERT_EQ(unlockpt(terminal), 0);
     const std::string side = ptsname(terminal);
     // Settings of their own: the defaults, whatever the user's file holds.
-    const std::string config = (std::filesystem::temp_directory_path() /
-                                ("sorvanectl-hangup-" + std::to_string(getpid()) + ".json"))
-                                   .string();
-    std::ofstream(config) << "{}";
+    const TempFolder folder;
+    const std::string config = (folder.Path() / "settings.json").string();
+    WriteWholeFile(config, "{}");
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -47,7 +47,6 @@ TEST(ServeHangup, ClosingItsTerminalStopsServeWithExitZero) {
     ASSERT_TRUE(ReadUntil(terminal, "serving on http://", kTimeoutMs));
     close(terminal);
     EXPECT_EQ(WaitForExit(pid, kTimeoutMs), 0);
-    std::filesystem::remove(config);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #ifndef _WIN32
 
 #include "ChildProcessWaits.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,10 @@ constexpr int kTimeoutMs = 10000;
 constexpr int kTries = 20;
 
 TEST(SorvanectlServe, SigtermAsSoonAsItSaysWhereItListensEndsItCleanly) {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("sorvanectl-serve-stop-" + std::to_string(getpid()));
     for (int attempt = 0; attempt < kTries; ++attempt) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
-        std::filesystem::remove_all(folder);
-        const std::string textfile = (folder / "textfile").string();
+        const TempFolder folder;
+        const std::string textfile = (folder.Path() / "textfile").string();
         int err[2];
         ASSERT_EQ(pipe(err), 0);
         const pid_t pid = fork();
@@ -43,9 +42,8 @@ TEST(SorvanectlServe, SigtermAsSoonAsItSaysWhereItListensEndsItCleanly) {
         close(err[0]);
         ASSERT_TRUE(told);
         ASSERT_EQ(exit, 0);
-        ASSERT_TRUE(std::filesystem::is_regular_file(folder / "textfile" / "sorvane.prom"));
+        ASSERT_TRUE(std::filesystem::is_regular_file(folder.Path() / "textfile" / "sorvane.prom"));
     }
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

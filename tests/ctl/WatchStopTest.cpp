@@ -1,12 +1,14 @@
 // A watch stopped by SIGTERM ends cleanly: exit 0 and the log's last row whole.
 #ifndef _WIN32
 
+#include "support/TempFolder.h"
+#include "support/WholeFile.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
@@ -45,12 +47,12 @@ int WaitForExit(pid_t pid) {
 }
 
 TEST(SorvanectlWatch, SigtermEndsCleanlyWithTheLogsLastRowWhole) {
-    const auto folder = std::filesystem::temp_directory_path() / "sorvanectl-stop-test";
-    std::filesystem::remove_all(folder);
+    const TempFolder temp;
+    const auto folder = temp.Path() / "log";
     const std::string log = folder.string();
     // Settings of their own: the defaults, whatever the user's file holds.
-    const std::string config = folder.string() + "-settings.json";
-    std::ofstream(config) << "{}";
+    const std::string config = (temp.Path() / "settings.json").string();
+    WriteWholeFile(config, "{}");
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     const pid_t pid = fork();
@@ -71,15 +73,12 @@ TEST(SorvanectlWatch, SigtermEndsCleanlyWithTheLogsLastRowWhole) {
 
     ASSERT_TRUE(std::filesystem::exists(folder));
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream file(entry.path(), std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(file)), {});
+        const std::string text = ReadWholeFile(entry.path());
         ASSERT_GE(text.size(), 2u);
         EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << "the last row ends whole";
         const std::string last = text.substr(text.rfind("\r\n", text.size() - 3) + 2);
         EXPECT_EQ(std::count(last.begin(), last.end(), ','), 8) << last;
     }
-    std::filesystem::remove_all(folder);
-    std::filesystem::remove(config);
 }
 
 } // namespace

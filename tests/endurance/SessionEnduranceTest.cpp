@@ -10,7 +10,9 @@
 #include "session/TickLoop.h"
 #include "sim/SimulatedBoard.h"
 #include "support/ScopedTimeZone.h"
+#include "support/TempFolder.h"
 #include "support/Utf8Paths.h"
+#include "support/WholeFile.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +23,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -132,13 +131,6 @@ std::string LocalDay(TimeMs time) {
     return text;
 }
 
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A minute of the day, "hh:mm", and how many rows are stamped with it when it is not one.
 struct MinuteCount {
     const char* from;
@@ -179,7 +171,7 @@ int MinuteOfDay(const char* text) {
 void ExpectDayFile(const fs::path& directory, const DayFile& expected) {
     SCOPED_TRACE(expected.day);
     const std::string text =
-        ReadFile(directory / (std::string("sorvane-") + expected.day + ".csv"));
+        ReadWholeFile(directory / (std::string("sorvane-") + expected.day + ".csv"));
     ASSERT_FALSE(text.empty());
     ASSERT_TRUE(text.ends_with("\r\n"));
     std::map<std::string, int> rowsPerMinute;
@@ -271,19 +263,9 @@ std::optional<double> ReadValue(const Readings& r, Sensor sensor) {
     return std::nullopt;
 }
 
-class SessionEnduranceTest : public ::testing::Test {
-protected:
-    ~SessionEnduranceTest() override {
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
-    }
-
-    fs::path m_root =
-        fs::temp_directory_path() / ("sorvane-endurance-" + std::to_string(std::random_device()()));
-    fs::path directory = m_root / "log";
-};
-
-TEST_F(SessionEnduranceTest, HundredDaysOfTicksKeepMemoryCostAndFilesSteady) {
+TEST(SessionEnduranceTest, HundredDaysOfTicksKeepMemoryCostAndFilesSteady) {
+    const TempFolder folder;
+    const fs::path directory = folder.Path() / "log";
     const ScopedTimeZone zone(kZone);
     ASSERT_EQ(LocalDay(kStart), "2028-01-10") << "the time zone " << kZone << " is not known";
 

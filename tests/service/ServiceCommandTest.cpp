@@ -3,6 +3,7 @@
 #include "ctl/Sorvanectl.h"
 #include "platform/win/AdminOnlyFolder.h"
 #include "platform/win/CodePageText.h"
+#include "support/TempFolder.h"
 
 #include <windows.h>
 
@@ -168,13 +169,12 @@ TEST(AdminOnlyFolder, OnlyAdministratorsAndSystemWriteUsersReadNothingInherited)
 }
 
 TEST(AdminOnlyFolder, IsMadeAndAnExistingOneIsTakenOver) {
-    const auto folder = std::filesystem::temp_directory_path() / "sorvane admin-only test";
-    std::filesystem::remove_all(folder);
+    const TempFolder temp;
+    const auto folder = temp.Path() / "sorvane admin-only test";
     const std::string path = Utf8FromWide(folder.wstring());
     EXPECT_EQ(CreateAdminOnlyFolder(path), static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_EQ(CreateAdminOnlyFolder(path), static_cast<DWORD>(ERROR_SUCCESS));
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

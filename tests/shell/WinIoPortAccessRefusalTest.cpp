@@ -1,8 +1,8 @@
 #include "platform/win/WinIoPortIo.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -17,9 +17,8 @@ struct WinIoRefusal : ::testing::Test {
 };
 
 TEST_F(WinIoRefusal, MissingLibraryIsReportedAsAMissingDriver) {
-    const auto empty = std::filesystem::temp_directory_path() / "sorvane-no-winio";
-    std::filesystem::create_directories(empty);
-    WinIoPortIo io(empty.wstring());
+    const TempFolder empty;
+    WinIoPortIo io(empty.Path().wstring());
 
     EXPECT_FALSE(io.InitializeWinIo());
     EXPECT_EQ(io.Refusal(), PortAccessRefusal::DriverMissing);

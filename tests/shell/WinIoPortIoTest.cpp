@@ -1,8 +1,7 @@
 #include "platform/win/WinIoPortIo.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 namespace {
 
@@ -16,9 +15,8 @@ struct WinIoStubMode : ::testing::Test {
 };
 
 TEST_F(WinIoStubMode, MissingLibraryIsRefusedAccessAndPortsStayInert) {
-    const auto empty = std::filesystem::temp_directory_path() / "sorvane-no-winio";
-    std::filesystem::create_directories(empty);
-    WinIoPortIo io(empty.wstring());
+    const TempFolder empty;
+    WinIoPortIo io(empty.Path().wstring());
 
     EXPECT_FALSE(io.InitializeWinIo());
     EXPECT_EQ(io._outp(0x2E, 0x55), 0x55);

@@ -1,7 +1,6 @@
 #include "support/CommaDecimalLocale.h"
 
 #include <cstdlib>
-#include <filesystem>
 
 namespace {
 
@@ -36,21 +35,15 @@ ScopedCommaDecimalCLocale::~ScopedCommaDecimalCLocale() {
 #else
 
 ScopedCommaDecimalCLocale::ScopedCommaDecimalCLocale() {
-    std::string folder =
-        (std::filesystem::temp_directory_path() / "sorvane-locale-XXXXXX").string();
-    if (mkdtemp(folder.data()) == nullptr) {
-        m_problem = "no temporary folder for the locale";
-        return;
-    }
-    m_folder = folder;
+    const std::string folder = m_folder.Path().string();
     const std::string command =
-        "localedef -i de_DE -f UTF-8 '" + m_folder + "/" + kLocaleName + "' >/dev/null 2>&1";
+        "localedef -i de_DE -f UTF-8 '" + folder + "/" + kLocaleName + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) {
         m_problem = "localedef could not generate " + std::string(kLocaleName) +
                     " (the package 'locales' holds its sources)";
         return;
     }
-    setenv(kLocalePathVariable, m_folder.c_str(), 1);
+    setenv(kLocalePathVariable, folder.c_str(), 1);
     if (!TrySet(kLocaleName)) {
         m_problem = "the generated locale " + std::string(kLocaleName) + " was not taken";
         std::setlocale(LC_NUMERIC, m_previous.c_str());
@@ -60,10 +53,6 @@ ScopedCommaDecimalCLocale::ScopedCommaDecimalCLocale() {
 ScopedCommaDecimalCLocale::~ScopedCommaDecimalCLocale() {
     std::setlocale(LC_NUMERIC, m_previous.c_str());
     unsetenv(kLocalePathVariable);
-    if (!m_folder.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
 }
 
 #endif

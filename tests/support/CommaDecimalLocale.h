@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TempFolder.h"
+
 #include <clocale>
 #include <locale>
 #include <string>
@@ -38,6 +40,8 @@ private:
     bool TrySet(const char* name);
 
     std::string m_previous = std::setlocale(LC_NUMERIC, nullptr);
-    std::string m_folder; // the generated locale's folder, removed at the end
+#ifndef _WIN32
+    TempFolder m_folder; // the generated locale's
+#endif
     std::string m_problem;
 };

@@ -47,21 +47,17 @@ void ExportPublisher::Publish(const MetricsSnapshot& snapshot, TimeMs now) {
     if (!m_running) {
         return;
     }
-    auto pages = std::make_shared<PublishedPages>();
-    pages->metrics = PrometheusText(snapshot);
-    if (Serving()) {
-        pages->sensorTree = SensorTreeJson(snapshot, m_computerName);
-        pages->state = StateJson(snapshot, m_computerName);
-    }
+    const auto shared = std::make_shared<const MetricsSnapshot>(snapshot);
     {
         const std::lock_guard lock(m_mutex);
-        m_pages = pages;
+        m_snapshot = shared;
+        m_pages.reset();
     }
     if (!WritesTextfile()) {
         return;
     }
     if (TextfileDue(now)) {
-        WriteTextfile(pages->metrics);
+        WriteTextfile(PrometheusText(snapshot));
         m_textfileWritten = now;
     } else {
         m_textfileBehind = true;
@@ -73,7 +69,7 @@ void ExportPublisher::Stop() {
     m_running = false;
     if (m_textfileBehind) {
         const std::lock_guard lock(m_mutex);
-        WriteTextfile(m_pages->metrics);
+        WriteTextfile(PrometheusText(*m_snapshot));
     }
 }
 
@@ -88,12 +84,29 @@ void ExportPublisher::ShareHistory(std::shared_ptr<const SharedHistory> history)
 }
 
 HttpResponse ExportPublisher::Answer(const HttpRequest& request) {
-    std::shared_ptr<const PublishedPages> pages;
+    return Route(request, Pages().get(), m_history ? &*m_history : nullptr);
+}
+
+// Rendered outside the lock, so that a tick never waits for it; kept unless a newer snapshot
+// came meanwhile.
+std::shared_ptr<const PublishedPages> ExportPublisher::Pages() {
+    std::shared_ptr<const MetricsSnapshot> snapshot;
     {
         const std::lock_guard lock(m_mutex);
-        pages = m_pages;
+        if (m_pages || !m_snapshot) {
+            return m_pages;
+        }
+        snapshot = m_snapshot;
     }
-    return Route(request, pages.get(), m_history ? &*m_history : nullptr);
+    auto pages = std::make_shared<PublishedPages>();
+    pages->metrics = PrometheusText(*snapshot);
+    pages->sensorTree = SensorTreeJson(*snapshot, m_computerName);
+    pages->state = StateJson(*snapshot, m_computerName);
+    const std::lock_guard lock(m_mutex);
+    if (m_snapshot == snapshot) {
+        m_pages = pages;
+    }
+    return pages;
 }
 
 void ExportPublisher::WriteTextfile(const std::string& metrics) {

@@ -17,7 +17,8 @@
 // /data.json, the live page with /state.json and /history.json) when `listen` is set, and as
 // DIR/sorvane.prom for textfile collectors when `textfile` is set. A front-end hands it a snapshot
 // every tick; the server's thread serves the last one under a lock and the ticking thread never
-// waits on the network.
+// waits on the network. The pages are rendered when first asked for, so ticks that nobody reads
+// cost no rendering.
 //
 // The textfile is replaced in one step (never seen half written): at the first snapshot, then
 // at the first snapshot kTextfileIntervalMs or more after the last write, and at Stop() when a
@@ -67,13 +68,16 @@ private:
     bool WritesTextfile() const { return !m_settings.textfile.empty(); }
     bool TextfileDue(TimeMs now) const;
     HttpResponse Answer(const HttpRequest& request);
+    std::shared_ptr<const PublishedPages> Pages();
     void WriteTextfile(const std::string& metrics);
 
     ExportSettings m_settings;
     std::string m_computerName;
 
     mutable std::mutex m_mutex;
-    std::shared_ptr<const PublishedPages> m_pages; // guarded by m_mutex; null before a snapshot
+    // Guarded by m_mutex: the last snapshot (null before one) and its pages once rendered.
+    std::shared_ptr<const MetricsSnapshot> m_snapshot;
+    std::shared_ptr<const PublishedPages> m_pages;
 
     bool m_running = false; // started successfully and not stopped since
 

@@ -21,10 +21,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -120,6 +122,15 @@ struct HoldableBus final : BusArbiter {
 
 std::size_t MemoryInUse() {
     return mallinfo2().uordblks;
+}
+
+// glibc counts the blocks its per-thread cache keeps for reuse as in use, so with the cache on
+// the figure wanders by some hundreds of bytes as the cache fills. ctest runs this test with the
+// cache off.
+bool ThreadCacheOff() {
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    return tunables != nullptr &&
+           std::string_view(tunables).find("glibc.malloc.tcache_count=0") != std::string_view::npos;
 }
 
 std::string LocalDay(TimeMs time) {
@@ -409,13 +420,17 @@ TEST(SessionEnduranceTest, HundredDaysOfTicksKeepMemoryCostAndFilesSteady) {
                 memoryOnceFilesKept, memoryAfterLastDay, nsPerTick(firstDayCost),
                 nsPerTick(lastDayCost), accessesOnFirstDay, accessesOnLastDay);
 
-    // Nothing grows from day to day: the history is fixed and the log opens a file per row. Memory
-    // in use settles within the first week by some hundreds of bytes (the folder filling to the
-    // days kept); a block a day, 32 bytes at the least, would add over 3 KB in the 99 days.
+    // Nothing grows from day to day: the history is fixed and the log opens a file per row. Without
+    // glibc's thread cache not a byte more is in use after 100 days than after the first; with it,
+    // a block a day, 32 bytes at the least, would still add over 3 KB in the 99 days.
     const auto grown =
         static_cast<long long>(memoryAfterLastDay) - static_cast<long long>(memoryAfterFirstDay);
-    EXPECT_GE(grown, 0);
-    EXPECT_LT(grown, 1024);
+    if (ThreadCacheOff()) {
+        EXPECT_EQ(grown, 0);
+    } else {
+        EXPECT_GE(grown, 0);
+        EXPECT_LT(grown, 1024);
+    }
     // The same work per day: the same hardware-monitor accesses for the same day's ticks.
     EXPECT_EQ(accessesOnLastDay, accessesOnFirstDay);
     EXPECT_TRUE(logTold.empty()) << logTold.front();

@@ -2,6 +2,7 @@
 // its window selector and reset, the Stopped state and its kept place.
 #include "ModalHarness.h"
 #include "support/TempFolder.h"
+#include "support/WholeFile.h"
 
 #include "hw/BusArbiter.h"
 #include "support/RecordingPortSpace.h"
@@ -12,6 +13,7 @@
 
 #include <commctrl.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -201,6 +203,53 @@ TEST_F(HistoryWindowTest, PlaceAndSizeAreKeptInTheSettingsFile) {
         EXPECT_TRUE(EqualRect(&reopened, &placed)) << reopened.left << "," << reopened.top << " "
                                                    << reopened.right << "," << reopened.bottom;
     });
+    EXPECT_TRUE(closer.boxes.empty());
+}
+
+// Closing the window keeps its place and nothing else: an edit made on disk while the program ran
+// stays, and a file that did not load cleanly is left exactly as it is.
+TEST_F(HistoryWindowTest, KeepingThePlaceLeavesTheRestOfTheFileAsItIs) {
+    const struct {
+        const char* what;
+        std::string atStart;
+        std::string meanwhile;
+        bool placeKept;
+    } cases[] = {
+        {"edited meanwhile", R"({"alarms": {"cpu_temp": {"high": 75}}})",
+         R"({"alarms": {"cpu_temp": {"high": 80}}, "note": "mine"})", true},
+        {"not JSON", R"({"alarms": )", R"({"alarms": )", false},
+        {"an impossible value", R"({"alarms": {"cpu_temp": {"clear": 90}}})",
+         R"({"alarms": {"cpu_temp": {"clear": 90}}})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempFolder folder;
+        const auto path = folder.Path() / "settings.json";
+        WriteWholeFile(path, c.atStart);
+        SettingsFile file(Utf8(path));
+        file.Load();
+        ScriptedDialog dlg(port, bus);
+        dlg.UseSettingsFile(file, {});
+        dlg.Run([&](ScriptedDialog& d) {
+            d.KillTimer(IDT_REFRESH);
+            d.SendMessage(WM_COMMAND, ID_FILE_HISTORY);
+            const HWND history = HistoryHwnd(d);
+            ASSERT_NE(history, nullptr);
+            WriteWholeFile(path, c.meanwhile);
+            SendMessageW(history, WM_CLOSE, 0, 0);
+            ASSERT_TRUE(PumpUntil([&] { return !IsWindow(history); }, 5000));
+        });
+        const std::string saved = ReadWholeFile(path);
+        if (!c.placeKept) {
+            EXPECT_EQ(saved, c.meanwhile);
+            EXPECT_FALSE(std::filesystem::exists(folder.Path() / "settings.json.bad"));
+            continue;
+        }
+        const auto document = nlohmann::json::parse(saved);
+        EXPECT_EQ(document.at("alarms").at("cpu_temp").at("high"), 80);
+        EXPECT_EQ(document.at("note"), "mine");
+        EXPECT_TRUE(document.contains("history_window")) << saved;
+    }
     EXPECT_TRUE(closer.boxes.empty());
 }
 

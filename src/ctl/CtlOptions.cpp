@@ -52,6 +52,13 @@ std::string SetFormat(CtlOptions& options, Format format) {
     return {};
 }
 
+// An option whose value is kept as given.
+template <std::optional<std::string> CtlOptions::*member>
+std::string Keep(CtlOptions& options, const std::string& value) {
+    options.*member = value;
+    return {};
+}
+
 constexpr Option kOptions[] = {
     {"--json", false, [](CtlOptions& o, const std::string&) { return SetFormat(o, Format::Json); }},
     {"--csv", false, [](CtlOptions& o, const std::string&) { return SetFormat(o, Format::Csv); }},
@@ -60,11 +67,7 @@ constexpr Option kOptions[] = {
          o.simulate = true;
          return std::string();
      }},
-    {"--config", true,
-     [](CtlOptions& o, const std::string& value) {
-         o.configFile = value;
-         return std::string();
-     }},
+    {"--config", true, Keep<&CtlOptions::configFile>},
     {"--interval", true,
      [](CtlOptions& o, const std::string& value) {
          const auto interval = ParseInterval(value);
@@ -83,21 +86,9 @@ constexpr Option kOptions[] = {
          o.count = count;
          return std::string();
      }},
-    {"--log", true,
-     [](CtlOptions& o, const std::string& value) {
-         o.logDirectory = value;
-         return std::string();
-     }},
-    {"--listen", true,
-     [](CtlOptions& o, const std::string& value) {
-         o.listen = value;
-         return std::string();
-     }},
-    {"--textfile", true,
-     [](CtlOptions& o, const std::string& value) {
-         o.textfileDirectory = value;
-         return std::string();
-     }},
+    {"--log", true, Keep<&CtlOptions::logDirectory>},
+    {"--listen", true, Keep<&CtlOptions::listen>},
+    {"--textfile", true, Keep<&CtlOptions::textfileDirectory>},
 };
 
 struct Subcommand {

@@ -246,34 +246,6 @@ struct Expected {
     }
 };
 
-std::optional<double> ReadValue(const Readings& r, Sensor sensor) {
-    const auto fan = [](const FanReading& f) -> std::optional<double> {
-        if (f.state == FanReading::State::NoReading) {
-            return std::nullopt;
-        }
-        return f.state == FanReading::State::Stopped ? 0 : f.rpm;
-    };
-    switch (sensor) {
-    case Sensor::CpuTemp:
-        return r.cpuTemp;
-    case Sensor::SystemTemp:
-        return r.systemTemp;
-    case Sensor::CpuVolts:
-        return r.cpuVolts;
-    case Sensor::MemoryVolts:
-        return r.memoryVolts;
-    case Sensor::V12Volts:
-        return r.v12Volts;
-    case Sensor::ChipsetVolts:
-        return r.chipsetVolts;
-    case Sensor::CpuFan:
-        return fan(r.cpuFan);
-    case Sensor::SystemFan:
-        return fan(r.systemFan);
-    }
-    return std::nullopt;
-}
-
 TEST(SessionEnduranceTest, HundredDaysOfTicksKeepMemoryCostAndFilesSteady) {
     const TempFolder folder;
     const fs::path directory = folder.Path() / "log";
@@ -467,7 +439,7 @@ TEST(SessionEnduranceTest, HundredDaysOfTicksKeepMemoryCostAndFilesSteady) {
         SCOPED_TRACE(SensorIndex(sensor));
         Expected expected;
         for (const Readings& r : lastDay) {
-            if (const auto value = ReadValue(r, sensor)) {
+            if (const auto value = ValueOf(r, sensor)) {
                 expected.Add(*value);
             }
         }

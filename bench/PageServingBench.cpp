@@ -70,7 +70,7 @@ BENCHMARK(StateJsonRoute);
 
 // Rendering /state.json, on the ticking thread once a tick.
 void StateJsonRender(benchmark::State& state) {
-    const MetricsSnapshot snapshot = SampleSnapshot();
+    const PublishedState snapshot = SampleSnapshot();
     for (auto _ : state) {
         benchmark::DoNotOptimize(StateJson(snapshot, "lab-07"));
     }

@@ -2,7 +2,7 @@
 #include "ctl/ExitCode.h"
 #include "ctl/ReadingsText.h"
 #include "ctl/SensorsJson.h"
-#include "export/CsvFormat.h"
+#include "log/CsvFormat.h"
 #include "session/WallClock.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "ctl/CtlContext.h"
 #include "ctl/ExitCode.h"
 #include "ctl/ReadingsText.h"
-#include "export/CsvFormat.h"
+#include "log/CsvFormat.h"
 #include "platform/StopRequest.h"
 #include "session/SystemTickClock.h"
 #include "session/TickLoop.h"

@@ -43,11 +43,11 @@ bool ExportPublisher::Start(std::string& error) {
     return true;
 }
 
-void ExportPublisher::Publish(const MetricsSnapshot& snapshot, TimeMs now) {
+void ExportPublisher::Publish(const PublishedState& snapshot, TimeMs now) {
     if (!m_running) {
         return;
     }
-    const auto shared = std::make_shared<const MetricsSnapshot>(snapshot);
+    const auto shared = std::make_shared<const PublishedState>(snapshot);
     {
         const std::lock_guard lock(m_mutex);
         m_snapshot = shared;
@@ -90,7 +90,7 @@ HttpResponse ExportPublisher::Answer(const HttpRequest& request) {
 // Rendered outside the lock, so that a tick never waits for it; kept unless a newer snapshot
 // came meanwhile.
 std::shared_ptr<const PublishedPages> ExportPublisher::Pages() {
-    std::shared_ptr<const MetricsSnapshot> snapshot;
+    std::shared_ptr<const PublishedState> snapshot;
     {
         const std::lock_guard lock(m_mutex);
         if (m_pages || !m_snapshot) {

@@ -9,8 +9,8 @@
 
 #include "export/HistoryReader.h"
 #include "export/HttpRoutes.h"
-#include "export/MetricsServer.h"
-#include "export/MetricsSnapshot.h"
+#include "export/HttpServer.h"
+#include "export/PublishedState.h"
 #include "settings/Settings.h"
 
 // Publishes a monitoring session for monitoring systems and people: over HTTP (/metrics,
@@ -48,7 +48,7 @@ public:
     bool Start(std::string& error);
 
     // Hands over the snapshot of the tick at `now`; nothing unless started and not stopped.
-    void Publish(const MetricsSnapshot& snapshot, TimeMs now);
+    void Publish(const PublishedState& snapshot, TimeMs now);
 
     // Stops the server at once, then brings the textfile up to the last snapshot. Publishing
     // ends here.
@@ -76,7 +76,7 @@ private:
 
     mutable std::mutex m_mutex;
     // Guarded by m_mutex: the last snapshot (null before one) and its pages once rendered.
-    std::shared_ptr<const MetricsSnapshot> m_snapshot;
+    std::shared_ptr<const PublishedState> m_snapshot;
     std::shared_ptr<const PublishedPages> m_pages;
 
     bool m_running = false; // started successfully and not stopped since
@@ -88,5 +88,5 @@ private:
     std::string m_textfileError;
 
     // Last, so that it stops before what its handler reads goes away.
-    MetricsServer m_server;
+    HttpServer m_server;
 };

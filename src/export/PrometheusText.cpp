@@ -152,7 +152,7 @@ std::string EscapeLabelValue(std::string_view value) {
     return escaped;
 }
 
-std::string PrometheusText(const MetricsSnapshot& snapshot) {
+std::string PrometheusText(const PublishedState& snapshot) {
     std::string out;
     for (const SensorFamily& kind : kSensorFamilies) {
         Append(out, SensorSamples(kind, snapshot.latest));

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "export/MetricsSnapshot.h"
+#include "export/PublishedState.h"
 
 // The Prometheus text exposition format, version 0.0.4.
 inline constexpr std::string_view kPrometheusContentType =
@@ -18,4 +18,4 @@ std::string EscapeLabelValue(std::string_view value);
 // families before the first read, the last-tick time before the first tick. A sensor without a
 // value (a fan with no valid reading, an unknown chipset voltage) has no sample, nor has an alarm
 // limit not known yet (a deviation band before its reference).
-std::string PrometheusText(const MetricsSnapshot& snapshot);
+std::string PrometheusText(const PublishedState& snapshot);

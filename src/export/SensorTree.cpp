@@ -63,7 +63,7 @@ Json SensorNode(NodeIds& ids, const SensorInfo& info, const Group& group,
     return node;
 }
 
-Json GroupNode(NodeIds& ids, const Group& group, const MetricsSnapshot& snapshot) {
+Json GroupNode(NodeIds& ids, const Group& group, const PublishedState& snapshot) {
     Json node = Node(ids, group.text);
     if (!snapshot.latest) {
         return node;
@@ -80,7 +80,7 @@ Json GroupNode(NodeIds& ids, const Group& group, const MetricsSnapshot& snapshot
 
 } // namespace
 
-std::string SensorTreeJson(const MetricsSnapshot& snapshot, std::string_view computerName) {
+std::string SensorTreeJson(const PublishedState& snapshot, std::string_view computerName) {
     NodeIds ids;
     Json root = Node(ids, "Sensor", "Min", "Value", "Max");
     Json computer = Node(ids, computerName);

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "export/MetricsSnapshot.h"
+#include "export/PublishedState.h"
 
 // The sensor tree that desktop widgets and home-automation integrations read from /data.json:
 // nested nodes {"id", "Text", "Min", "Value", "Max", "ImageURL", "Children"}, numbered
@@ -14,4 +14,4 @@
 // or "Fan"), display texts with units in Min/Value/Max ("47.0 °C", "1.46 V", "3924 RPM") and the
 // numbers in "RawMin", "RawValue" and "RawMax". Min and Max are the statistics' since the start
 // or the last reset. No image is served: every ImageURL is empty.
-std::string SensorTreeJson(const MetricsSnapshot& snapshot, std::string_view computerName);
+std::string SensorTreeJson(const PublishedState& snapshot, std::string_view computerName);

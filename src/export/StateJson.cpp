@@ -24,7 +24,7 @@ Json Number(Sensor sensor, const std::optional<double>& value) {
     return value ? Json(ExportedValue(sensor, *value)) : Json(nullptr);
 }
 
-Json ReadingsJson(const MetricsSnapshot& snapshot) {
+Json ReadingsJson(const PublishedState& snapshot) {
     Json readings = Json::array();
     for (const SensorInfo& info : g_sensors) {
         const SensorStatistics& stats = snapshot.statistics[SensorIndex(info.sensor)];
@@ -40,7 +40,7 @@ Json ReadingsJson(const MetricsSnapshot& snapshot) {
     return readings;
 }
 
-Json AlarmsJson(const MetricsSnapshot& snapshot) {
+Json AlarmsJson(const PublishedState& snapshot) {
     Json alarms = Json::array();
     for (const AlarmStatus& alarm : snapshot.alarms) {
         alarms.push_back({{"sensor", g_sensors[SensorIndex(alarm.id.sensor)].id},
@@ -52,7 +52,7 @@ Json AlarmsJson(const MetricsSnapshot& snapshot) {
     return alarms;
 }
 
-Json GuardJson(const MetricsSnapshot& snapshot) {
+Json GuardJson(const PublishedState& snapshot) {
     Json lastAction = nullptr;
     if (const auto& action = snapshot.lastGuardAction) {
         const bool restored = action->outcome == GuardEvent::Outcome::Restored;
@@ -66,7 +66,7 @@ Json GuardJson(const MetricsSnapshot& snapshot) {
             {"last_action", lastAction}};
 }
 
-Json LastSettingJson(const MetricsSnapshot& snapshot) {
+Json LastSettingJson(const PublishedState& snapshot) {
     if (!snapshot.lastVoltageSetting) {
         return nullptr;
     }
@@ -76,7 +76,7 @@ Json LastSettingJson(const MetricsSnapshot& snapshot) {
 
 } // namespace
 
-std::string StateJson(const MetricsSnapshot& snapshot, std::string_view computerName) {
+std::string StateJson(const PublishedState& snapshot, std::string_view computerName) {
     const Json state{
         {"host", computerName},
         {"simulated", snapshot.simulated},

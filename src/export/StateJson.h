@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "export/MetricsSnapshot.h"
+#include "export/PublishedState.h"
 
 // What the live page shows, from /state.json: the host (`computerName`), whether the board is
 // simulated, the version and the time of the last reading (ms since 1970, UTC; null before the
@@ -15,4 +15,4 @@
 // - "guard": {"enabled", "cpu_temp_critical", "hold_seconds", "last_action"}, the last action
 //   {"outcome" ("restored" or "failed"), "cpu_temp", "time"} or null;
 // - "last_setting": the last voltage setting made, {"rail", "value", "time"}, or null.
-std::string StateJson(const MetricsSnapshot& snapshot, std::string_view computerName);
+std::string StateJson(const PublishedState& snapshot, std::string_view computerName);

@@ -1,6 +1,6 @@
 #include "session/MonitoringSession.h"
 
-#include "export/CsvLog.h"
+#include "log/CsvLog.h"
 #include "hw/HardwareAddresses.h"
 #include "hw/PortIo.h"
 

@@ -16,8 +16,8 @@ std::string_view RailName(VoltageCommand::Rail rail) {
 
 } // namespace
 
-MetricsSnapshot SnapshotOf(const MonitoringSession& session, bool simulated, std::string version) {
-    MetricsSnapshot snapshot;
+PublishedState SnapshotOf(const MonitoringSession& session, bool simulated, std::string version) {
+    PublishedState snapshot;
     snapshot.latest = session.Latest();
     for (const SensorInfo& info : g_sensors) {
         snapshot.statistics[SensorIndex(info.sensor)] = session.Stats().Of(info.sensor);

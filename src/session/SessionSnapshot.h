@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "export/MetricsSnapshot.h"
+#include "export/PublishedState.h"
 #include "session/MonitoringSession.h"
 
 // What the export publishes of the session now, copied.
-MetricsSnapshot SnapshotOf(const MonitoringSession& session, bool simulated, std::string version);
+PublishedState SnapshotOf(const MonitoringSession& session, bool simulated, std::string version);

@@ -1,5 +1,5 @@
-#include "export/CsvLog.h"
-#include "export/CsvFormat.h"
+#include "log/CsvLog.h"
+#include "log/CsvFormat.h"
 
 #include "support/CommaDecimalLocale.h"
 #include "support/ScopedTimeZone.h"

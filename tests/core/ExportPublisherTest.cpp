@@ -59,7 +59,7 @@ TEST(ExportPublisherTest, TextfileFollowsTheFirstTickThenEveryFiveSecondsAndTheS
     std::string error;
     ASSERT_TRUE(publisher.Start(error)) << error;
 
-    MetricsSnapshot snapshot = SampleSnapshot();
+    PublishedState snapshot = SampleSnapshot();
     snapshot.ticksRead = 0;
     snapshot.ticksBusBusy = 0;
     for (const Step& step : steps) {
@@ -120,7 +120,7 @@ TEST(ExportPublisherTest, NothingIsPublishedBeforeStartOrAfterStop) {
     const TempFolder directory;
     const fs::path file = directory.Path() / "sorvane.prom";
     ExportPublisher publisher({"", Utf8(directory.Path())}, "lab-07");
-    MetricsSnapshot snapshot = SampleSnapshot();
+    PublishedState snapshot = SampleSnapshot();
     publisher.Publish(snapshot, 100'000);
     EXPECT_FALSE(fs::exists(file));
 

@@ -1,5 +1,5 @@
-#include "export/LogRetention.h"
-#include "export/DailyLogFile.h"
+#include "log/LogRetention.h"
+#include "log/DailyLogFile.h"
 
 #include "support/TempFolder.h"
 #include "support/Utf8Paths.h"

@@ -205,7 +205,7 @@ TEST(MonitoringSession, SnapshotCarriesTheTicksTheGuardsActionsAndTheLastSetting
     rig.TickFor(10000);
     ASSERT_EQ(rig.guardEvents.size(), 1u);
 
-    const MetricsSnapshot snapshot = SnapshotOf(rig.session, true, "1.1.0");
+    const PublishedState snapshot = SnapshotOf(rig.session, true, "1.1.0");
     EXPECT_EQ(snapshot.firstTick, 1000);
     EXPECT_EQ(snapshot.lastRead, 1000 + 10000 - kTick);
     EXPECT_EQ(snapshot.ticksRead, 10000 / kTick);

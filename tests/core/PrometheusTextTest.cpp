@@ -164,7 +164,7 @@ TEST(PrometheusTextTest, SensorSamplesFollowWhatTheTickKnows) {
     };
     for (const KnownCase& c : cases) {
         SCOPED_TRACE(c.what);
-        MetricsSnapshot snapshot = SampleSnapshot();
+        PublishedState snapshot = SampleSnapshot();
         snapshot.latest->chipsetVolts = c.chipsetVolts;
         snapshot.latest->cpuFan = c.cpuFan;
         snapshot.latest->systemFan = c.systemFan;
@@ -191,7 +191,7 @@ TEST(PrometheusTextTest, SensorSamplesFollowWhatTheTickKnows) {
 
 // A tick without a chip publishes no readings, only the gauge saying so.
 TEST(PrometheusTextTest, ATickWithoutAChipPublishesTheGaugeAndNoReadings) {
-    MetricsSnapshot snapshot = SampleSnapshot();
+    PublishedState snapshot = SampleSnapshot();
     snapshot.latest->chipMissing = true;
     const Exposition exposition = ReadExposition(PrometheusText(snapshot));
     EXPECT_EQ(exposition.errors, std::vector<std::string>{});
@@ -203,7 +203,7 @@ TEST(PrometheusTextTest, ATickWithoutAChipPublishesTheGaugeAndNoReadings) {
 }
 
 TEST(PrometheusTextTest, BeforeTheFirstReadTheCountsTheFirstTickAndTheBuildAreExposed) {
-    MetricsSnapshot snapshot;
+    PublishedState snapshot;
     snapshot.ticksBusBusy = 2;
     snapshot.firstTick = kSampleLastRead;
     snapshot.version = "1.1.0";
@@ -247,7 +247,7 @@ TEST(PrometheusTextTest, AnAlarmLimitIsExposedOnceKnown) {
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.what);
-        MetricsSnapshot snapshot = SampleSnapshot();
+        PublishedState snapshot = SampleSnapshot();
         snapshot.alarms = {{{Sensor::CpuVolts, AlarmKind::Deviation}, c.limits, false}};
         const Exposition exposition = ReadExposition(PrometheusText(snapshot));
 
@@ -283,7 +283,7 @@ TEST(PrometheusTextTest, LabelValuesEscapeBackslashQuoteAndLineFeed) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(EscapeLabelValue(c.value), c.escaped);
 
-        MetricsSnapshot snapshot;
+        PublishedState snapshot;
         snapshot.version = c.value;
         const std::string text = PrometheusText(snapshot);
         EXPECT_NE(text.find("sorvane_build_info{version=\"" + c.escaped + "\"} 1\n"),

@@ -140,7 +140,7 @@ TEST(SensorTreeTest, SensorsWithoutAValueHaveNoNode) {
     };
     for (const AbsentCase& c : cases) {
         SCOPED_TRACE(c.what);
-        MetricsSnapshot snapshot = SampleSnapshot();
+        PublishedState snapshot = SampleSnapshot();
         if (!c.chipsetKnown) {
             snapshot.latest->chipsetVolts.reset();
         }

@@ -68,7 +68,7 @@ TEST(StateJsonTest, ReadingsAlarmsAndTheHostAsTheSnapshotHasThem) {
 }
 
 TEST(StateJsonTest, UnknownValuesAreNull) {
-    MetricsSnapshot noFanNoChipset = SampleSnapshot();
+    PublishedState noFanNoChipset = SampleSnapshot();
     noFanNoChipset.latest->chipsetVolts.reset();
     noFanNoChipset.latest->cpuFan = {FanReading::State::NoReading, 0};
     noFanNoChipset.statistics[SensorIndex(Sensor::ChipsetVolts)] = {};
@@ -78,7 +78,7 @@ TEST(StateJsonTest, UnknownValuesAreNull) {
     EXPECT_TRUE(partial["readings"][6]["value"].is_null());
     EXPECT_EQ(partial["readings"][6]["max"], 3924) << "seen before";
 
-    MetricsSnapshot unread;
+    PublishedState unread;
     const Json nothing = Json::parse(StateJson(unread, ""));
     EXPECT_TRUE(nothing["time"].is_null());
     for (const Json& reading : nothing["readings"]) {
@@ -87,7 +87,7 @@ TEST(StateJsonTest, UnknownValuesAreNull) {
 }
 
 TEST(StateJsonTest, TheGuardsActionAndTheLastSettingAreTold) {
-    MetricsSnapshot snapshot = SampleSnapshot();
+    PublishedState snapshot = SampleSnapshot();
     snapshot.guard = {true, 80, 5};
     snapshot.lastGuardAction = GuardEvent{GuardEvent::Outcome::Restored, 86, kSampleLastRead - 500};
     snapshot.lastVoltageSetting = VoltageSettingMade{"cpu", "1.340", kSampleLastRead - 60'000};

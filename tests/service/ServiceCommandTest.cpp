@@ -1,5 +1,5 @@
 // The service's command line, its folder's access list and `service` from a console.
-#include "ctl/ServiceCommandLine.h"
+#include "ctl/win/ServiceCommandLine.h"
 #include "ctl/Sorvanectl.h"
 #include "platform/win/AdminOnlyFolder.h"
 #include "platform/win/CodePageText.h"

@@ -1,7 +1,7 @@
 // The service's events, through the seam that stands for the Application log: each kind's id and
 // type, and its text as the log shows it, formatted from the message table in this executable
 // (the one windmc compiled into sorvanectl.exe). Wine's event log keeps nothing to read back.
-#include "ctl/ServiceEvents.h"
+#include "service/ServiceEvents.h"
 
 #include "platform/win/CodePageText.h"
 

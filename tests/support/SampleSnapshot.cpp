@@ -1,6 +1,6 @@
 #include "support/SampleSnapshot.h"
 
-MetricsSnapshot SampleSnapshot() {
+PublishedState SampleSnapshot() {
     Readings r;
     r.time = kSampleLastRead;
     r.cpuTemp = 47;
@@ -12,7 +12,7 @@ MetricsSnapshot SampleSnapshot() {
     r.cpuFan = {FanReading::State::Running, 3924};
     r.systemFan = {FanReading::State::Stopped, 0};
 
-    MetricsSnapshot s;
+    PublishedState s;
     s.latest = r;
     for (const SensorInfo& info : g_sensors) {
         const std::optional<double> value = ValueOf(r, info.sensor);

@@ -1,4 +1,4 @@
-#include "export/MetricsServer.h"
+#include "export/HttpServer.h"
 #include "LoopbackHttp.h"
 #include "RawConnection.h"
 #include "SecurityFieldLines.h"
@@ -41,7 +41,7 @@ struct Rig {
         started = server.Start(address, Echo, error);
     }
 
-    MetricsServer server;
+    HttpServer server;
     std::string error;
     bool started = false;
 };
@@ -52,7 +52,7 @@ int Status(std::uint16_t port) {
     return reply ? reply->status : 0;
 }
 
-TEST(MetricsServerTest, ARequestThatStallsIsClosedAtTheRequestTimeout) {
+TEST(HttpServerTest, ARequestThatStallsIsClosedAtTheRequestTimeout) {
     ServerLimits limits;
     limits.requestTimeoutMs = 200;
     Rig rig(limits);
@@ -80,7 +80,7 @@ bool ClosedByServer(RawConnection& connection, int timeoutMs) {
     return closed;
 }
 
-TEST(MetricsServerTest, AtTheConnectionCapTheLongestWaitingConnectionMakesRoom) {
+TEST(HttpServerTest, AtTheConnectionCapTheLongestWaitingConnectionMakesRoom) {
     constexpr int kStillOpenMs = 200; // long enough to see a close the server has made
     ServerLimits limits;
     limits.maxConnections = 4;
@@ -116,7 +116,7 @@ TEST(MetricsServerTest, AtTheConnectionCapTheLongestWaitingConnectionMakesRoom) 
     }
 }
 
-TEST(MetricsServerTest, PipelinedRequestsOnAKeptAliveConnectionAreAnsweredInOrder) {
+TEST(HttpServerTest, PipelinedRequestsOnAKeptAliveConnectionAreAnsweredInOrder) {
     Rig rig;
     ASSERT_TRUE(rig.started) << rig.error;
     RawConnection connection(rig.server.Port());
@@ -148,7 +148,7 @@ TEST(MetricsServerTest, PipelinedRequestsOnAKeptAliveConnectionAreAnsweredInOrde
     EXPECT_EQ(std::string(at, answers.cend()), "");
 }
 
-TEST(MetricsServerTest, AClientThatExpectsContinueGetsItBeforeSendingItsBody) {
+TEST(HttpServerTest, AClientThatExpectsContinueGetsItBeforeSendingItsBody) {
     struct ContinueCase {
         std::string header;
         std::string interim; // what comes before the body is sent
@@ -187,7 +187,7 @@ TEST(MetricsServerTest, AClientThatExpectsContinueGetsItBeforeSendingItsBody) {
     }
 }
 
-TEST(MetricsServerTest, AHostFieldNamesTheLoopbackOrTheListenHost) {
+TEST(HttpServerTest, AHostFieldNamesTheLoopbackOrTheListenHost) {
     struct HostCase {
         std::string_view value;
         bool loopback;
@@ -226,7 +226,7 @@ TEST(MetricsServerTest, AHostFieldNamesTheLoopbackOrTheListenHost) {
     EXPECT_FALSE(NamesLoopbackHost("", "")) << "no host names nothing";
 }
 
-TEST(MetricsServerTest, OnLoopbackARequestForAnotherHostIsMisdirectedWhateverItsTarget) {
+TEST(HttpServerTest, OnLoopbackARequestForAnotherHostIsMisdirectedWhateverItsTarget) {
     struct GateCase {
         std::string request;
         std::string status; // the status line's start
@@ -266,12 +266,12 @@ TEST(MetricsServerTest, OnLoopbackARequestForAnotherHostIsMisdirectedWhateverIts
 
 // Whether this computer has the IPv6 loopback address.
 bool HasIpv6Loopback() {
-    MetricsServer probe;
+    HttpServer probe;
     std::string error;
     return probe.Start({"::1", 0}, Echo, error);
 }
 
-TEST(MetricsServerTest, LocalhostIsServedOnBothLoopbackAddressesOnOnePort) {
+TEST(HttpServerTest, LocalhostIsServedOnBothLoopbackAddressesOnOnePort) {
     if (!HasIpv6Loopback()) {
         GTEST_SKIP() << "no IPv6 loopback address on this computer";
     }
@@ -313,7 +313,7 @@ std::string LoopbackHostName() {
     return loopback ? name : std::string();
 }
 
-TEST(MetricsServerTest, ListeningOnALoopbackNameItAnswersToThatName) {
+TEST(HttpServerTest, ListeningOnALoopbackNameItAnswersToThatName) {
     const std::string name = LoopbackHostName();
     if (name.empty()) {
         GTEST_SKIP() << "this computer's name is not a loopback name";
@@ -335,7 +335,7 @@ TEST(MetricsServerTest, ListeningOnALoopbackNameItAnswersToThatName) {
     }
 }
 
-TEST(MetricsServerTest, StopIsPromptWithClientsHoldingConnections) {
+TEST(HttpServerTest, StopIsPromptWithClientsHoldingConnections) {
     Rig rig;
     ASSERT_TRUE(rig.started) << rig.error;
     const std::uint16_t port = rig.server.Port();
@@ -355,10 +355,10 @@ TEST(MetricsServerTest, StopIsPromptWithClientsHoldingConnections) {
     EXPECT_FALSE(RawConnection(port).Connected());
 }
 
-TEST(MetricsServerTest, ASecondServerOnTheSamePortFailsNamingTheAddress) {
+TEST(HttpServerTest, ASecondServerOnTheSamePortFailsNamingTheAddress) {
     Rig first;
     ASSERT_TRUE(first.started) << first.error;
-    MetricsServer second;
+    HttpServer second;
     std::string error;
     EXPECT_FALSE(second.Start({"127.0.0.1", first.server.Port()}, Echo, error));
     EXPECT_EQ(error,
@@ -379,7 +379,7 @@ TEST(ExportPublisherServingTest, ServesTheLastSnapshotPublishedAndNothingBeforeT
         ASSERT_TRUE(reply) << error;
         EXPECT_EQ(reply->status, 503);
     }
-    MetricsSnapshot snapshot = SampleSnapshot();
+    PublishedState snapshot = SampleSnapshot();
     for (const std::int64_t ticks : {10, 11}) {
         SCOPED_TRACE(ticks);
         snapshot.ticksRead = ticks;

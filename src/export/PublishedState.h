@@ -23,7 +23,7 @@ struct VoltageSettingMade {
 
 // What the export publishes of a monitoring session at one tick: a plain copy, taken on the
 // ticking thread, so that the server and the textfile never touch the session itself.
-struct MetricsSnapshot {
+struct PublishedState {
     std::optional<Readings> latest; // none before the first tick that read the board
     std::array<SensorStatistics, kSensorCount> statistics{};
     std::vector<AlarmStatus> alarms; // every configured alarm, in configured order

@@ -34,14 +34,14 @@ bool NamesLoopbackHost(std::string_view value, std::string_view listenHost);
 // loopback only, it answers only requests whose Host is a loopback name or address, or the host
 // it listens on (with any port), and 421 to the rest. Every answer forbids other origins'
 // content, sniffing and referrers.
-class MetricsServer {
+class HttpServer {
 public:
     using Handler = std::function<HttpResponse(const HttpRequest& request)>;
 
-    explicit MetricsServer(ServerLimits limits = {});
-    ~MetricsServer();
-    MetricsServer(const MetricsServer&) = delete;
-    MetricsServer& operator=(const MetricsServer&) = delete;
+    explicit HttpServer(ServerLimits limits = {});
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
 
     // Binds every address of the host ("localhost" is 127.0.0.1 and ::1) that this computer has,
     // on one port, and starts serving. On failure `error` names the address and why

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ctl/CtlContext.h"
-#include "ctl/ServiceEvents.h"
+#include "service/ServiceEvents.h"
 #include "platform/win/ServiceHost.h"
 
 #include <string>

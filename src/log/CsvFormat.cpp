@@ -1,4 +1,4 @@
-#include "export/CsvFormat.h"
+#include "log/CsvFormat.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "ctl/ServiceCommandLine.h"
+#include "ctl/win/ServiceCommandLine.h"
 
 namespace {
 

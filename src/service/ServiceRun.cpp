@@ -1,4 +1,4 @@
-#include "ctl/ServiceRun.h"
+#include "service/ServiceRun.h"
 
 #include "ctl/ExitCode.h"
 #include "ctl/ProgramVersion.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "export/LogRetention.h"
+#include "log/LogRetention.h"
 #include "monitor/Readings.h"
 #include "readings/History.h"
 

@@ -1,4 +1,4 @@
-#include "export/CsvLog.h"
+#include "log/CsvLog.h"
 
 #include <cerrno>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "export/CsvFormat.h"
-#include "export/DailyLogFile.h"
+#include "log/CsvFormat.h"
+#include "log/DailyLogFile.h"
 #include "export/LocalTimestamp.h"
 #include "platform/CFile.h"
 #include "platform/Folders.h"

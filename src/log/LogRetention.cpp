@@ -1,9 +1,9 @@
-#include "export/LogRetention.h"
+#include "log/LogRetention.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "export/DailyLogFile.h"
+#include "log/DailyLogFile.h"
 #include "platform/Utf8Path.h"
 
 LogRetention::LogRetention(std::string directory, int keepDays, Told told, Remove remove)

@@ -1,4 +1,4 @@
-#include "export/DailyLogFile.h"
+#include "log/DailyLogFile.h"
 
 #include <algorithm>
 #include <cctype>

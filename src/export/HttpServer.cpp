@@ -3,7 +3,7 @@
 //
 // Every template argument here is kept to one type where it can be (the io_context's own
 // executor, one buffer sequence per direction): each variant costs a copy of the I/O machinery.
-#include "export/MetricsServer.h"
+#include "export/HttpServer.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -142,9 +142,9 @@ bool ExpectsContinue(const Request& request) {
 
 class Connection;
 
-struct Shared {
+struct ConnectionRegistry {
     ServerLimits limits;
-    MetricsServer::Handler handler;
+    HttpServer::Handler handler;
     // Set while every listening address is a loopback one: then a request must name the server
     // by a loopback name or address, or by `listenHost`, so that a web page from elsewhere that
     // reaches it through its own name (DNS rebinding) reads nothing.
@@ -158,17 +158,17 @@ struct Shared {
 // One client connection: read a request, answer it, and again while the client keeps it alive.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(Socket socket, Shared& shared)
-        : m_socket(std::move(socket)), m_timer(m_socket.get_executor()), m_shared(shared),
-          m_buffer(shared.limits.headerBytes + shared.limits.bodyBytes),
-          m_place(shared.waiting.insert(shared.waiting.end(), this)) {}
+    Connection(Socket socket, ConnectionRegistry& registry)
+        : m_socket(std::move(socket)), m_timer(m_socket.get_executor()), m_registry(registry),
+          m_buffer(registry.limits.headerBytes + registry.limits.bodyBytes),
+          m_place(registry.waiting.insert(registry.waiting.end(), this)) {}
     ~Connection() { Unlist(); }
 
     void ReadRequest() {
         m_parser.emplace();
-        m_parser->header_limit(static_cast<std::uint32_t>(m_shared.limits.headerBytes));
-        m_parser->body_limit(m_shared.limits.bodyBytes);
-        Expire(m_shared.limits.requestTimeoutMs);
+        m_parser->header_limit(static_cast<std::uint32_t>(m_registry.limits.headerBytes));
+        m_parser->body_limit(m_registry.limits.bodyBytes);
+        Expire(m_registry.limits.requestTimeoutMs);
         WaitForClient();
         http::async_read_header(m_socket, m_buffer, *m_parser,
                                 [self = shared_from_this()](beast::error_code code, std::size_t) {
@@ -245,7 +245,7 @@ private:
             return;
         }
         Answer(request,
-               m_shared.handler(HttpRequest{View(request.method_string()), View(request.target()),
+               m_registry.handler(HttpRequest{View(request.method_string()), View(request.target()),
                                             AcceptsGzip(request[http::field::accept_encoding]),
                                             View(request[http::field::if_none_match])}));
     }
@@ -254,8 +254,8 @@ private:
     // page.
     bool AddressedHere(const Request& request) const {
         const auto [first, last] = request.equal_range(http::field::host);
-        return !m_shared.loopbackOnly || std::all_of(first, last, [this](const auto& host) {
-            return NamesLoopbackHost(View(host.value()), m_shared.listenHost);
+        return !m_registry.loopbackOnly || std::all_of(first, last, [this](const auto& host) {
+            return NamesLoopbackHost(View(host.value()), m_registry.listenHost);
         });
     }
 
@@ -296,7 +296,7 @@ private:
         m_keepAlive = header.keep_alive();
         m_head = Serialize(header);
         m_body = std::move(body);
-        Expire(m_shared.limits.responseTimeoutMs);
+        Expire(m_registry.limits.responseTimeoutMs);
         WaitForClient();
         const std::array<net::const_buffer, 2> buffers{net::buffer(m_head), net::buffer(m_body)};
         net::async_write(m_socket, buffers,
@@ -324,20 +324,20 @@ private:
     // From now on the connection waits for its client: it goes last in the waiting order.
     void WaitForClient() {
         if (m_listed) {
-            m_shared.waiting.splice(m_shared.waiting.end(), m_shared.waiting, m_place);
+            m_registry.waiting.splice(m_registry.waiting.end(), m_registry.waiting, m_place);
         }
     }
 
     void Unlist() {
         if (m_listed) {
-            m_shared.waiting.erase(m_place);
+            m_registry.waiting.erase(m_place);
             m_listed = false;
         }
     }
 
     Socket m_socket;
     Timer m_timer;
-    Shared& m_shared;
+    ConnectionRegistry& m_registry;
     beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::string_body>> m_parser;
     std::string m_head;
@@ -389,10 +389,10 @@ bool NamesLoopbackHost(std::string_view value, std::string_view listenHost) {
     return !code && address.is_v6() == bracketed && IsLoopback(address);
 }
 
-class MetricsServer::Worker {
+class HttpServer::Worker {
 public:
     Worker(ServerLimits limits, Handler handler)
-        : m_shared{limits, std::move(handler), false, {}, {}} {}
+        : m_registry{limits, std::move(handler), false, {}, {}} {}
 
     ~Worker() {
         m_context.stop();
@@ -429,16 +429,16 @@ public:
             error = FormatListenAddress(address) + ": " + BindFailure(code);
             return false;
         }
-        m_shared.loopbackOnly = std::ranges::all_of(m_listeners, [](const Listener& listener) {
+        m_registry.loopbackOnly = std::ranges::all_of(m_listeners, [](const Listener& listener) {
             return IsLoopback(listener.acceptor.local_endpoint().address());
         });
-        m_shared.listenHost = address.host;
+        m_registry.listenHost = address.host;
         return true;
     }
 
     std::uint16_t Port() const { return m_listeners.front().acceptor.local_endpoint().port(); }
 
-    bool LoopbackOnly() const { return m_shared.loopbackOnly; }
+    bool LoopbackOnly() const { return m_registry.loopbackOnly; }
 
     void Run() {
         for (Listener& listener : m_listeners) {
@@ -506,27 +506,27 @@ private:
     // sending its request or taking its answer) makes room: a crowd of silent clients cannot
     // keep a scrape out.
     void Admit(Socket socket) {
-        if (!m_shared.waiting.empty() &&
-            std::ssize(m_shared.waiting) >= m_shared.limits.maxConnections) {
-            m_shared.waiting.front()->Drop();
+        if (!m_registry.waiting.empty() &&
+            std::ssize(m_registry.waiting) >= m_registry.limits.maxConnections) {
+            m_registry.waiting.front()->Drop();
         }
-        std::make_shared<Connection>(std::move(socket), m_shared)->ReadRequest();
+        std::make_shared<Connection>(std::move(socket), m_registry)->ReadRequest();
     }
 
     // Declared first: connections that the context destroys still take themselves off its list.
-    Shared m_shared;
+    ConnectionRegistry m_registry;
     net::io_context m_context{1};
     std::list<Listener> m_listeners;
     std::thread m_thread;
 };
 
-MetricsServer::MetricsServer(ServerLimits limits) : m_limits(limits) {}
+HttpServer::HttpServer(ServerLimits limits) : m_limits(limits) {}
 
-MetricsServer::~MetricsServer() {
+HttpServer::~HttpServer() {
     Stop();
 }
 
-bool MetricsServer::Start(const ListenAddress& address, Handler handler, std::string& error) {
+bool HttpServer::Start(const ListenAddress& address, Handler handler, std::string& error) {
     Stop();
     auto worker = std::make_unique<Worker>(m_limits, std::move(handler));
     if (!worker->Bind(address, error)) {
@@ -539,6 +539,6 @@ bool MetricsServer::Start(const ListenAddress& address, Handler handler, std::st
     return true;
 }
 
-void MetricsServer::Stop() {
+void HttpServer::Stop() {
     m_worker.reset();
 }

@@ -1,4 +1,4 @@
-#include "ctl/ServiceEvents.h"
+#include "service/ServiceEvents.h"
 
 #include "ctl/EventText.h"
 #include "platform/win/CodePageText.h"

@@ -246,8 +246,8 @@ private:
         }
         Answer(request,
                m_registry.handler(HttpRequest{View(request.method_string()), View(request.target()),
-                                            AcceptsGzip(request[http::field::accept_encoding]),
-                                            View(request[http::field::if_none_match])}));
+                                              AcceptsGzip(request[http::field::accept_encoding]),
+                                              View(request[http::field::if_none_match])}));
     }
 
     // Every Host field must pass; a request without one comes from no browser, and so from no

@@ -1,8 +1,6 @@
 #include "ctl/CtlContext.h"
 #include "ctl/ExitCode.h"
 #include "ctl/win/ServiceCommandLine.h"
-#include "service/ServiceEvents.h"
-#include "service/ServiceRun.h"
 #include "export/ExportPublisher.h"
 #include "platform/Utf8Path.h"
 #include "platform/win/AdminOnlyFolder.h"
@@ -11,6 +9,8 @@
 #include "platform/win/ServiceControl.h"
 #include "platform/win/ServiceHost.h"
 #include "platform/win/ServiceSettingsFolder.h"
+#include "service/ServiceEvents.h"
+#include "service/ServiceRun.h"
 #include "settings/SettingsFile.h"
 
 #include <shellapi.h>

@@ -1,7 +1,7 @@
 #include "ctl/CtlContext.h"
 
-#include "ctl/EventText.h"
 #include "ctl/ExitCode.h"
+#include "ctl/ProgramVersion.h"
 #include "export/LocalTimestamp.h"
 #include "platform/Folders.h"
 
@@ -9,6 +9,10 @@ std::string TimeText(TimeMs time) {
     const auto local = ToLocalTimestamp(time);
     return local ? local->dateTime : std::to_string(time);
 }
+
+CtlContext::CtlContext(const CtlOptions& options, std::FILE* out, std::FILE* err)
+    : options(options), out(out), err(err),
+      reporter([this](const std::string& text) { Tell(text); }) {}
 
 void CtlContext::Tell(const std::string& text) const {
     std::fprintf(err, "sorvanectl: %s\n", text.c_str());
@@ -23,7 +27,8 @@ Settings WithLogOption(const CtlOptions& options, Settings settings) {
     return settings;
 }
 
-std::optional<int> CtlContext::Start(SimulatedBoard::Clock clock) {
+std::optional<int> CtlContext::Start(SimulatedBoard::Clock clock,
+                                     std::function<Settings(Settings)> overrides) {
     if (settings.log.enabled && !settings.log.directory.empty()) {
         if (const std::error_code error = CreateFolders(settings.log.directory)) {
             Tell("cannot write the CSV log in " + settings.log.directory + ": " + error.message());
@@ -40,32 +45,15 @@ std::optional<int> CtlContext::Start(SimulatedBoard::Clock clock) {
     } else {
         board = OpenSystemBoard();
     }
-    session = std::make_unique<MonitoringSession>(
-        board->Io(), board->Arbiter(), settings, [] {}, options.intervalMs);
-    if (!session->GrantPortAccess()) {
+    host = std::make_unique<SessionHost>(board->Io(), board->Arbiter(), settings, reporter,
+                                         SessionHost::Options{.simulated = options.simulate,
+                                                              .version = kProgramVersion,
+                                                              .tickInterval = options.intervalMs,
+                                                              .overrides = std::move(overrides)});
+    if (!Session().GrantPortAccess()) {
         Tell("port access refused: " + board->RefusalReason());
         return kExitPortAccessRefused;
     }
-    session->Start();
+    Session().Start();
     return std::nullopt;
-}
-
-void CtlContext::TellEvents() {
-    MonitoringSession::Listeners listeners;
-    listeners.alarm = [this](const AlarmEvent& event) {
-        Tell(TimeText(event.time) + " " + AlarmEventText(event));
-    };
-    listeners.guard = [this](const GuardEvent& event) {
-        Tell(TimeText(event.time) + " " + GuardEventText(event));
-    };
-    listeners.logFailed = [this](const std::string& error) {
-        Tell("the CSV log failed, trying again every log interval: " + error);
-    };
-    listeners.logRecovered = [this](long long rowsMissed) {
-        Tell("the CSV log writes again; " + std::to_string(rowsMissed) + " rows are missing");
-    };
-    listeners.logDeleteFailed = [this](const std::string& error) {
-        Tell("an old CSV log file stays: " + error);
-    };
-    session->SetListeners(std::move(listeners));
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "ctl/CtlBoard.h"
 #include "ctl/CtlOptions.h"
-#include "session/MonitoringSession.h"
+#include "ctl/StderrReporter.h"
+#include "session/SessionBoard.h"
+#include "session/SessionHost.h"
 #include "settings/Settings.h"
 
 #include <cstdio>
@@ -10,22 +11,28 @@
 #include <optional>
 
 // What every subcommand starts from: its options, the output streams, the settings and the
-// board with a monitoring session on it.
+// board with a session host on it.
 struct CtlContext {
+    CtlContext(const CtlOptions& options, std::FILE* out, std::FILE* err);
+
     const CtlOptions& options;
     std::FILE* out;
     std::FILE* err;
     Settings settings;
-    std::unique_ptr<CtlBoard> board;
-    std::unique_ptr<MonitoringSession> session;
+    std::unique_ptr<SessionBoard> board;
+    StderrReporter reporter;
+    std::unique_ptr<SessionHost> host;
 
     // Prints one line on stderr: "sorvanectl: <text>".
     void Tell(const std::string& text) const;
     // Makes the CSV log's folder when the log is on, opens the board and starts the session on
-    // it; an exit code when that cannot be done.
-    std::optional<int> Start(SimulatedBoard::Clock clock);
-    // Tells the session's alarm, thermal-guard and log events on stderr, one line each.
-    void TellEvents();
+    // it, with `overrides` put over the settings at every reload; an exit code when that cannot
+    // be done.
+    std::optional<int> Start(SimulatedBoard::Clock clock,
+                             std::function<Settings(Settings)> overrides = {});
+    MonitoringSession& Session() { return host->Session(); }
+    // Tells the session's alarm, thermal-guard, log and bus events on stderr, one line each.
+    void TellEvents() { reporter.TellEvents(); }
 };
 
 // `settings` with --log DIR's CSV log in DIR; without the option the settings file's log section

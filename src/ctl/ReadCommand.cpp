@@ -20,11 +20,11 @@ int RunRead(CtlContext& context) {
     if (const auto exit = context.Start(SimulatedBoard::Clock::Virtual)) {
         return *exit;
     }
-    if (context.session->Tick(WallClockNow()) == MonitoringSession::TickResult::BusBusy) {
+    if (context.host->Tick(WallClockNow()) == MonitoringSession::TickResult::BusBusy) {
         context.Tell(kBusHeldText);
         return kExitBusHeld;
     }
-    const Readings& readings = *context.session->Latest();
+    const Readings& readings = *context.Session().Latest();
     if (readings.chipMissing) {
         context.Tell(kChipMissingText);
         return kExitChipMissing;

@@ -1,19 +1,15 @@
 #include "ctl/CtlContext.h"
 #include "ctl/ExitCode.h"
-#include "ctl/ProgramVersion.h"
 #include "export/ExportPublisher.h"
 #include "platform/ListenAddress.h"
 #include "platform/ReloadRequest.h"
 #include "platform/StopRequest.h"
 #include "platform/Utf8Path.h"
-#include "session/SessionSnapshot.h"
 #include "session/SystemTickClock.h"
 #include "session/TickLoop.h"
 #include "settings/SettingsFile.h"
 
 namespace {
-
-using TickResult = MonitoringSession::TickResult;
 
 constexpr const char* kDefaultListen = "127.0.0.1:9310";
 
@@ -31,9 +27,7 @@ std::string ListenProblem(const std::string& listen) {
 }
 
 // The export as the options give it, else as the settings file does, else on the default address.
-ExportSettings ExportOf(const CtlContext& context) {
-    const CtlOptions& options = context.options;
-    const ExportSettings& file = context.settings.exporting;
+ExportSettings ExportOf(const CtlOptions& options, const ExportSettings& file) {
     return {options.listen.value_or(file.listen.empty() ? kDefaultListen : file.listen),
             options.textfileDirectory.value_or(file.textfile)};
 }
@@ -58,34 +52,19 @@ void TellServing(const CtlContext& context, ListenAddress address, const ExportS
 
 // The settings serve runs with: the file's, with what its command line says in their place.
 Settings ServeSettings(const CtlOptions& options, Settings settings) {
+    settings.exporting = ExportOf(options, settings.exporting);
     return WithLogOption(options, std::move(settings));
-}
-
-// Reads the settings file again (SIGHUP). A file with any error leaves the settings in force as
-// they are; the export keeps its address and folder.
-void ReloadSettings(CtlContext& context) {
-    const std::string path = context.options.configFile.value_or(DefaultSettingsPath());
-    SettingsFile file(path);
-    const std::vector<SettingsError> errors = file.Load();
-    for (const SettingsError& error : errors) {
-        context.Tell(error.Message());
-    }
-    if (!errors.empty()) {
-        context.Tell("the settings in force are kept: " + path + " has errors");
-        return;
-    }
-    context.settings = ServeSettings(context.options, file.Values());
-    context.session->ApplySettings(context.settings);
-    context.Tell("settings read again from " + path);
 }
 
 } // namespace
 
 // Ticks at a fixed rate and publishes every tick until a stop is asked for; then the server
-// stops accepting, and the textfile and the log are brought up to the last tick.
+// stops accepting, and the textfile and the log are brought up to the last tick. SIGHUP reads the
+// settings file again.
 int RunServe(CtlContext& context) {
     const CtlOptions& options = context.options;
-    const ExportSettings exporting = ExportOf(context);
+    context.settings = ServeSettings(options, context.settings);
+    const ExportSettings& exporting = context.settings.exporting;
     const std::optional<ListenAddress> address = ParseListenAddress(exporting.listen);
     if (!address) {
         context.Tell((options.listen ? "--listen " : "export.listen ") + exporting.listen + ": " +
@@ -95,44 +74,31 @@ int RunServe(CtlContext& context) {
     // Before anything is told: a stop asked for from the first line on ends serve cleanly.
     InstallStopHandler();
     InstallReloadHandler();
-    context.settings = ServeSettings(options, context.settings);
-    if (const auto exit = context.Start(SimulatedBoard::Clock::Real)) {
+    const auto overrides = [&options](Settings settings) {
+        return ServeSettings(options, std::move(settings));
+    };
+    if (const auto exit = context.Start(SimulatedBoard::Clock::Real, overrides)) {
         return *exit;
     }
     context.TellEvents();
-    ExportPublisher publisher(exporting);
-    publisher.ShareHistory(context.session->SharedReadingsHistory());
+    SessionHost& host = *context.host;
     std::string error;
-    if (!publisher.Start(error)) {
+    if (!host.StartExport(error)) {
         context.Tell("cannot serve: " + error);
         return kExitCannotServe;
     }
-    TellServing(context, *address, exporting, publisher);
+    TellServing(context, *address, exporting, *host.Export());
 
-    bool busyTold = false;
-    std::string textfileError;
-    const auto tellTextfileError = [&] {
-        if (publisher.TextfileError() != textfileError && !publisher.TextfileError().empty()) {
-            context.Tell("the textfile was not written: " + publisher.TextfileError());
-        }
-        textfileError = publisher.TextfileError();
-    };
+    const std::string settingsPath = options.configFile.value_or(DefaultSettingsPath());
     SystemTickClock clock;
     RunTickLoop(clock, options.intervalMs, [&](TimeMs now) {
         if (TakeReloadRequest()) {
-            ReloadSettings(context);
+            host.Reload(settingsPath);
         }
-        const bool busy = context.session->Tick(now) == TickResult::BusBusy;
-        if (busy && !busyTold) {
-            context.Tell("ticks skipped: another program holds the hardware monitor's bus");
-        }
-        busyTold = busy;
-        publisher.Publish(SnapshotOf(*context.session, options.simulate, kProgramVersion), now);
-        tellTextfileError();
+        host.Tick(now);
         return true;
     });
-    publisher.Stop();
-    tellTextfileError();
+    host.StopExport();
     StopFinished();
     return kExitDone;
 }

@@ -105,7 +105,7 @@ const RailName* FindRail(std::string_view name) {
 // The rail's voltage as the board shows it now: the hardware monitor's reading for the CPU and
 // memory, the regulator's nominal value read back for the chipset.
 std::string RailVoltage(CtlContext& context, const RailName& rail) {
-    MonitoringSession& session = *context.session;
+    MonitoringSession& session = context.Session();
     const Sensor sensor = rail.rail == Rail::Chipset ? Sensor::ChipsetVolts
                           : rail.rail == Rail::Cpu   ? Sensor::CpuVolts
                                                      : Sensor::MemoryVolts;
@@ -148,7 +148,7 @@ int RunSet(CtlContext& context) {
         return *exit;
     }
     const std::string before = RailVoltage(context, *rail);
-    const ApplyResult result = context.session->Apply(*command, WallClockNow());
+    const ApplyResult result = context.Session().Apply(*command, WallClockNow());
     if (result != ApplyResult::Done) {
         context.Tell(Outcome(result));
         return ExitCodeOf(result);

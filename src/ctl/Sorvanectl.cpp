@@ -75,7 +75,7 @@ int RunSorvanectl(const std::vector<std::string>& arguments, std::FILE* out, std
         std::fprintf(err, "sorvanectl: %s; see 'sorvanectl --help'\n", parsed.error.c_str());
         return kExitUsage;
     }
-    CtlContext context{parsed.options, out, err, Settings{}, nullptr, nullptr};
+    CtlContext context(parsed.options, out, err);
     const auto command = parsed.options.command;
     if (command == CtlOptions::Command::Watch || command == CtlOptions::Command::Serve ||
         parsed.options.configFile) {

@@ -26,18 +26,11 @@ int RunWatch(CtlContext& context) {
     if (csv) {
         std::fputs(CsvHeaderRows().c_str(), context.out);
     }
-    bool busyTold = false;
     long long ticks = 0;
     SystemTickClock clock;
     RunTickLoop(clock, options.intervalMs, [&](TimeMs now) {
-        if (context.session->Tick(now) == TickResult::BusBusy) {
-            if (!busyTold) {
-                context.Tell("ticks skipped: another program holds the hardware monitor's bus");
-            }
-            busyTold = true;
-        } else {
-            busyTold = false;
-            const Readings& readings = *context.session->Latest();
+        if (context.host->Tick(now) == TickResult::Read) {
+            const Readings& readings = *context.Session().Latest();
             const std::string line =
                 csv ? CsvRow(readings) : TimeText(now) + "  " + ReadingsLine(readings) + "\n";
             std::fputs(line.c_str(), context.out);

@@ -8,11 +8,28 @@ constexpr double kMsPerSecond = 1000;
 
 } // namespace
 
-ThermalGuard::ThermalGuard(const GuardSettings& settings)
-    : m_enabled(settings.enabled), m_critical(settings.cpuTempCritical),
-      m_holdMs(std::llround(settings.holdSeconds * kMsPerSecond)) {}
+ThermalGuard::ThermalGuard(const GuardSettings& settings) {
+    ApplySettings(settings);
+}
 
-bool ThermalGuard::Observe(const Readings& readings, bool cpuRaised) {
+void ThermalGuard::ApplySettings(const GuardSettings& settings) {
+    m_enabled = settings.enabled;
+    m_critical = settings.cpuTempCritical;
+    m_holdMs = std::llround(settings.holdSeconds * kMsPerSecond);
+    m_holdingSince.reset();
+    m_acted = false;
+}
+
+void ThermalGuard::CpuSet(std::optional<double> volts) {
+    m_cpuSet = true;
+    m_cpuRaised = volts && (!m_cpuDefaultVolts || *volts > *m_cpuDefaultVolts);
+    m_restoreFailed = false;
+}
+
+bool ThermalGuard::Observe(const Readings& readings) {
+    if (!m_cpuDefaultVolts && !m_cpuSet) {
+        m_cpuDefaultVolts = ValueOf(readings, Sensor::CpuVolts);
+    }
     if (!m_enabled) {
         return false;
     }
@@ -22,7 +39,7 @@ bool ThermalGuard::Observe(const Readings& readings, bool cpuRaised) {
         m_holdingSince.reset();
         return false;
     }
-    if (m_acted || !cpuRaised) {
+    if (m_acted || !m_cpuRaised || m_restoreFailed) {
         m_holdingSince.reset();
         return false;
     }
@@ -36,4 +53,16 @@ bool ThermalGuard::Observe(const Readings& readings, bool cpuRaised) {
     m_acted = true;
     m_holdingSince.reset();
     return true;
+}
+
+const GuardEvent& ThermalGuard::Restored(bool done, const Readings& readings) {
+    if (done) {
+        CpuSet(std::nullopt);
+    } else {
+        m_restoreFailed = true;
+    }
+    ++(done ? m_counts.restored : m_counts.failed);
+    m_lastEvent = GuardEvent{done ? GuardEvent::Outcome::Restored : GuardEvent::Outcome::Failed,
+                             static_cast<double>(readings.cpuTemp), readings.time};
+    return *m_lastEvent;
 }

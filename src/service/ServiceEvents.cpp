@@ -1,8 +1,8 @@
 #include "service/ServiceEvents.h"
 
-#include "ctl/EventText.h"
 #include "platform/win/CodePageText.h"
 #include "platform/win/EventLog.h"
+#include "session/EventText.h"
 
 #include <ServiceEvents.h>
 
@@ -23,24 +23,6 @@ public:
 private:
     EventLogWriter m_writer;
 };
-
-void ReportAlarm(ServiceEventSink& sink, const AlarmEvent& event) {
-    const SensorInfo& info = g_sensors[SensorIndex(event.sensor)];
-    const bool raised = event.change == AlarmEvent::Change::Raised;
-    sink.Report(raised ? EVENTLOG_WARNING_TYPE : EVENTLOG_INFORMATION_TYPE,
-                raised ? EVENT_ALARM_RAISED : EVENT_ALARM_CLEARED,
-                {std::string(info.name), std::string(AlarmKindName(event.kind)),
-                 QuantityText(event.sensor, event.value), QuantityText(event.sensor, event.limit)});
-}
-
-void ReportGuard(ServiceEventSink& sink, const GuardEvent& event) {
-    const bool restored = event.outcome == GuardEvent::Outcome::Restored;
-    sink.Report(restored ? EVENTLOG_WARNING_TYPE : EVENTLOG_ERROR_TYPE, EVENT_GUARD_ACTED,
-                {QuantityText(Sensor::CpuTemp, event.cpuTemp),
-                 restored ? "the CPU voltage returned to the board default"
-                          : "returning the CPU voltage to the board default FAILED; set it by "
-                            "hand"});
-}
 
 } // namespace
 
@@ -76,15 +58,38 @@ void ReportExportFailed(ServiceEventSink& sink, const std::string& why) {
     sink.Report(EVENTLOG_ERROR_TYPE, EVENT_EXPORT_FAILED, {why});
 }
 
-MonitoringSession::Listeners ServiceEventListeners(ServiceEventSink& sink) {
-    MonitoringSession::Listeners listeners;
-    listeners.alarm = [&sink](const AlarmEvent& event) { ReportAlarm(sink, event); };
-    listeners.guard = [&sink](const GuardEvent& event) { ReportGuard(sink, event); };
-    listeners.logFailed = [&sink](const std::string& error) {
-        sink.Report(EVENTLOG_ERROR_TYPE, EVENT_LOG_STOPPED, {error});
-    };
-    listeners.logDeleteFailed = [&sink](const std::string& error) {
-        sink.Report(EVENTLOG_WARNING_TYPE, EVENT_LOG_FILE_KEPT, {error});
-    };
-    return listeners;
+void ServiceReporter::Alarm(const AlarmEvent& event) {
+    const SensorInfo& info = g_sensors[SensorIndex(event.sensor)];
+    const bool raised = event.change == AlarmEvent::Change::Raised;
+    m_sink.Report(raised ? EVENTLOG_WARNING_TYPE : EVENTLOG_INFORMATION_TYPE,
+                  raised ? EVENT_ALARM_RAISED : EVENT_ALARM_CLEARED,
+                  {std::string(info.name), std::string(AlarmKindName(event.kind)),
+                   QuantityText(event.sensor, event.value),
+                   QuantityText(event.sensor, event.limit)});
+}
+
+void ServiceReporter::Guard(const GuardEvent& event) {
+    const bool restored = event.outcome == GuardEvent::Outcome::Restored;
+    m_sink.Report(restored ? EVENTLOG_WARNING_TYPE : EVENTLOG_ERROR_TYPE, EVENT_GUARD_ACTED,
+                  {QuantityText(Sensor::CpuTemp, event.cpuTemp),
+                   restored ? "the CPU voltage returned to the board default"
+                            : "returning the CPU voltage to the board default FAILED; set it by "
+                              "hand"});
+}
+
+void ServiceReporter::LogFailed(const std::string& error) {
+    m_sink.Report(EVENTLOG_ERROR_TYPE, EVENT_LOG_STOPPED, {error});
+}
+
+void ServiceReporter::LogDeleteFailed(const std::string& error) {
+    m_sink.Report(EVENTLOG_WARNING_TYPE, EVENT_LOG_FILE_KEPT, {error});
+}
+
+void ServiceReporter::ExportFailed(const std::string& error) {
+    ReportExportFailed(m_sink, error);
+}
+
+void ServiceReporter::SettingsKept(const std::string& path,
+                                   const std::vector<SettingsError>& errors) {
+    ReportSettingsErrors(m_sink, path, errors, true);
 }

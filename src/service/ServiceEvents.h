@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "session/MonitoringSession.h"
+#include "session/SessionReporter.h"
 #include "settings/SettingsError.h"
 
 #include <memory>
@@ -33,5 +33,18 @@ void ReportSettingsErrors(ServiceEventSink& sink, const std::string& file,
                           const std::vector<SettingsError>& errors, bool kept);
 void ReportExportFailed(ServiceEventSink& sink, const std::string& why);
 
-// The session's alarm, thermal-guard and log events as the service's events.
-MonitoringSession::Listeners ServiceEventListeners(ServiceEventSink& sink);
+// What the service's session host tells, as the service's events.
+class ServiceReporter final : public SessionReporter {
+public:
+    explicit ServiceReporter(ServiceEventSink& sink) : m_sink(sink) {}
+
+    void Alarm(const AlarmEvent& event) override;
+    void Guard(const GuardEvent& event) override;
+    void LogFailed(const std::string& error) override;
+    void LogDeleteFailed(const std::string& error) override;
+    void ExportFailed(const std::string& error) override;
+    void SettingsKept(const std::string& path, const std::vector<SettingsError>& errors) override;
+
+private:
+    ServiceEventSink& m_sink;
+};

@@ -2,12 +2,13 @@
 
 #include "ctl/ExitCode.h"
 #include "ctl/ProgramVersion.h"
-#include "export/ExportPublisher.h"
+#include "platform/Folders.h"
 #include "platform/ListenAddress.h"
 #include "platform/ReloadRequest.h"
 #include "platform/StopRequest.h"
 #include "platform/Utf8Path.h"
-#include "session/SessionSnapshot.h"
+#include "session/SessionBoard.h"
+#include "session/SessionHost.h"
 #include "session/SystemTickClock.h"
 #include "session/TickLoop.h"
 #include "settings/SettingsFile.h"
@@ -16,25 +17,6 @@ namespace {
 
 // Opening the board, the log and the server takes well under this.
 constexpr DWORD kStartWaitHintMs = 10000;
-
-// The export that `settings` ask for, started, the page's plots from the session's history; none
-// when they ask for none or it cannot start (told as an event: the readings, alarms and log go on
-// without it).
-std::unique_ptr<ExportPublisher> StartExport(const ExportSettings& settings,
-                                             const MonitoringSession& session,
-                                             ServiceEventSink& events) {
-    auto publisher = std::make_unique<ExportPublisher>(settings);
-    std::string error;
-    if (!publisher->Enabled()) {
-        return nullptr;
-    }
-    publisher->ShareHistory(session.SharedReadingsHistory());
-    if (!publisher->Start(error)) {
-        ReportExportFailed(events, error);
-        return nullptr;
-    }
-    return publisher;
-}
 
 // What the service publishes and logs, for its start event.
 std::string ServingText(const Settings& settings, const ExportPublisher* publisher) {
@@ -57,97 +39,63 @@ std::string ServingText(const Settings& settings, const ExportPublisher* publish
     return text.empty() ? "readings, alarms and thermal guard only (no export, no log)" : text;
 }
 
-class ServiceSession {
-public:
-    ServiceSession(CtlContext& context, std::string settingsPath, ServiceEventSink& events)
-        : m_context(context), m_settingsPath(std::move(settingsPath)), m_events(events) {}
-
-    // Reads the settings and starts the session and the export; the exit code when the board
-    // cannot be had.
-    std::optional<int> Start() {
-        SettingsFile file(m_settingsPath);
-        if (const auto errors = file.Load(); !errors.empty()) {
-            ReportSettingsErrors(m_events, m_settingsPath, errors, false);
-        }
-        m_context.settings = file.Values();
-        if (const auto exit = m_context.Start(SimulatedBoard::Clock::Real)) {
-            ReportStartFailed(m_events, "port access refused: " + m_context.board->RefusalReason());
-            return exit;
-        }
-        m_context.session->SetListeners(ServiceEventListeners(m_events));
-        m_publisher = StartExport(m_context.settings.exporting, *m_context.session, m_events);
-        return std::nullopt;
+// The settings file's values; its errors told (the values named stay at their defaults).
+Settings ReadSettings(const std::string& path, ServiceEventSink& events) {
+    SettingsFile file(path);
+    if (const auto errors = file.Load(); !errors.empty()) {
+        ReportSettingsErrors(events, path, errors, false);
     }
-
-    void Tick(TimeMs now) {
-        if (TakeReloadRequest()) {
-            Reload();
-        }
-        m_context.session->Tick(now);
-        if (m_publisher) {
-            m_publisher->Publish(
-                SnapshotOf(*m_context.session, m_context.options.simulate, kProgramVersion), now);
-        }
-    }
-
-    // Writes the textfile and closes the log with the last tick in them.
-    void Stop() {
-        if (m_publisher) {
-            m_publisher->Stop();
-        }
-        m_context.session.reset();
-    }
-
-    std::string Serving() const { return ServingText(m_context.settings, m_publisher.get()); }
-
-private:
-    // A file with any error leaves the settings in force as they are.
-    void Reload() {
-        SettingsFile file(m_settingsPath);
-        if (const auto errors = file.Load(); !errors.empty()) {
-            ReportSettingsErrors(m_events, m_settingsPath, errors, true);
-            return;
-        }
-        const Settings& next = file.Values();
-        if (next.exporting != m_context.settings.exporting) {
-            if (m_publisher) {
-                m_publisher->Stop();
-            }
-            m_publisher = StartExport(next.exporting, *m_context.session, m_events);
-        }
-        m_context.session->ApplySettings(next);
-        m_context.settings = next;
-    }
-
-    CtlContext& m_context;
-    std::string m_settingsPath;
-    ServiceEventSink& m_events;
-    std::unique_ptr<ExportPublisher> m_publisher;
-};
+    return file.Values();
+}
 
 } // namespace
 
-int RunServiceSession(ServiceHost& host, CtlContext& context, const std::string& settingsPath,
+int RunServiceSession(ServiceHost& service, const ServiceRunOptions& options,
                       ServiceEventSink& events) {
-    host.ReportStarting(kStartWaitHintMs);
-    ServiceSession session(context, settingsPath, events);
-    if (const auto exit = session.Start()) {
-        host.ReportStopped(static_cast<DWORD>(*exit));
-        return *exit;
+    service.ReportStarting(kStartWaitHintMs);
+    const Settings settings = ReadSettings(options.settingsPath, events);
+    if (settings.log.enabled && !settings.log.directory.empty()) {
+        if (const std::error_code error = CreateFolders(settings.log.directory)) {
+            ReportStartFailed(events, "cannot write the CSV log in " + settings.log.directory +
+                                          ": " + error.message());
+            service.ReportStopped(static_cast<DWORD>(kExitCannotServe));
+            return kExitCannotServe;
+        }
     }
+    const auto board =
+        options.simulate ? OpenSimulatedBoard(SimulatedBoard::Clock::Real) : OpenSystemBoard();
+    ServiceReporter reporter(events);
+    SessionHost host(board->Io(), board->Arbiter(), settings, reporter,
+                     {.simulated = options.simulate,
+                      .version = kProgramVersion,
+                      .tickInterval = options.intervalMs,
+                      .overrides = {}});
+    if (!host.Session().GrantPortAccess()) {
+        ReportStartFailed(events, "port access refused: " + board->RefusalReason());
+        service.ReportStopped(static_cast<DWORD>(kExitPortAccessRefused));
+        return kExitPortAccessRefused;
+    }
+    host.Session().Start();
+    if (std::string error; !host.StartExport(error)) {
+        ReportExportFailed(events, error);
+    }
+
     bool running = false;
     SystemTickClock clock;
-    RunTickLoop(clock, context.options.intervalMs, [&](TimeMs now) {
-        session.Tick(now);
+    RunTickLoop(clock, options.intervalMs, [&](TimeMs now) {
+        if (TakeReloadRequest()) {
+            host.Reload(options.settingsPath);
+        }
+        host.Tick(now);
         if (!running && !StopRequested()) {
             running = true;
-            host.ReportRunning();
-            ReportStarted(events, session.Serving());
+            service.ReportRunning();
+            ReportStarted(events, ServingText(host.CurrentSettings(), host.Export()));
         }
         return true;
     });
-    session.Stop();
+    host.StopExport();
     ReportStopped(events);
-    host.ReportStopped(0);
+    service.ReportStopped(kExitDone);
     return kExitDone;
 }

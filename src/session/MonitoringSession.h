@@ -20,12 +20,11 @@
 #include <optional>
 #include <string>
 
-class CsvLog;
 class PortIo;
 
-// One monitored board as every front-end drives it: the hardware path over a port space, the
-// refresh tick with everything fed from it (statistics, history, alarms, thermal guard, CSV
-// log) and the voltage commands. Front-ends hold one and stay thin.
+// One monitored board: the hardware path over a port space, the refresh tick with everything fed
+// from it (statistics, history, alarms, thermal guard) and the voltage commands. A session host
+// holds it for every front-end, with the log and the export around it.
 class MonitoringSession {
 public:
     enum class TickResult { Read, BusBusy };
@@ -36,13 +35,6 @@ public:
         // The thermal guard restored the CPU default, or failed to; after a failure it does not
         // try again until the next CPU setting.
         std::function<void(const GuardEvent&)> guard;
-        // A row of the CSV log could not be written; told once until a row is written again.
-        // The log tries again an interval later.
-        std::function<void(const std::string&)> logFailed;
-        // An old daily file of the CSV log could not be deleted; told once for each file.
-        std::function<void(const std::string&)> logDeleteFailed;
-        // The CSV log writes again after a failure, having left out this many rows.
-        std::function<void(long long)> logRecovered;
         // A tick's readings were taken and fed through.
         std::function<void(const MonitoringSession&)> ticked;
     };
@@ -52,13 +44,6 @@ public:
         long long busBusy = 0;
         std::optional<TimeMs> first; // the first tick, read or skipped
         std::optional<TimeMs> lastRead;
-        long long logRowsMissed = 0; // rows of the CSV log due but not written
-    };
-
-    // What came of the thermal guard's actions.
-    struct GuardCounts {
-        long long restored = 0;
-        long long failed = 0;
     };
 
     // `push` runs after each group of readings (the dialog shows the panel then); ticks come
@@ -88,8 +73,8 @@ public:
     TickResult Tick(TimeMs now);
     // Makes one voltage setting, sharing the SMBus.
     ApplyResult Apply(const VoltageCommand& command, TimeMs now);
-    // New limits, guard and log settings from now on; statistics and history stay. New alarm
-    // limits apply to the alarms as they stand (see Alarms::ApplySettings).
+    // New limits and guard settings from now on; statistics and history stay. New alarm limits
+    // apply to the alarms as they stand (see Alarms::ApplySettings).
     void ApplySettings(const Settings& settings);
 
     const Settings& CurrentSettings() const { return m_settings; }
@@ -104,22 +89,16 @@ public:
     std::shared_ptr<const SharedHistory> SharedReadingsHistory() const { return m_history; }
     const Alarms& AlarmState() const { return m_alarms; }
     const TickCounts& Counts() const { return m_counts; }
-    const GuardCounts& GuardActions() const { return m_guardActions; }
+    const ThermalGuard::Counts& GuardActions() const { return m_guard.Actions(); }
     std::optional<TimeMs> LastSettingTime() const { return m_lastSetting; }
     // The last voltage setting made through this session; empty before any.
     const std::optional<VoltageCommand>& LastSettingCommand() const { return m_lastCommand; }
     // What came of the thermal guard's last action; empty before any.
-    const std::optional<GuardEvent>& LastGuardEvent() const { return m_lastGuardEvent; }
-    // The CSV log is on.
-    bool Logging() const { return m_log != nullptr; }
-    // The CSV log is on and its last row due could not be written.
-    bool LogFailing() const;
+    const std::optional<GuardEvent>& LastGuardEvent() const { return m_guard.LastEvent(); }
 
 private:
     void Feed(const Readings& readings);
     void RestoreCpuDefault(const Readings& readings);
-    void OpenLog();
-    void AppendToLog(const Readings& readings);
     void Remember(const VoltageCommand& command, TimeMs now);
 
     PortIo& m_io;
@@ -136,19 +115,8 @@ private:
     std::shared_ptr<SharedHistory> m_history;
     Alarms m_alarms;
     ThermalGuard m_guard;
-    std::unique_ptr<CsvLog> m_log;
     Listeners m_listeners;
     TickCounts m_counts;
-    GuardCounts m_guardActions;
-    TimeMs m_tickInterval;
-    long long m_rowsMissedSinceWritten = 0;
     std::optional<TimeMs> m_lastSetting;
     std::optional<VoltageCommand> m_lastCommand;
-    std::optional<GuardEvent> m_lastGuardEvent;
-    // The CPU voltage of the first reading, before any CPU setting: the board's default.
-    std::optional<double> m_cpuDefaultVolts;
-    // A CPU voltage above the board's default was set through this session.
-    bool m_cpuRaised = false;
-    // The guard's restore failed; it is not tried again until the next CPU setting.
-    bool m_restoreFailed = false;
 };

@@ -37,9 +37,6 @@ PublishedState SnapshotOf(const MonitoringSession& session, bool simulated, std:
     snapshot.guardRestored = session.GuardActions().restored;
     snapshot.guardFailed = session.GuardActions().failed;
     snapshot.lastSetting = session.LastSettingTime();
-    if (session.Logging()) {
-        snapshot.logRowsMissed = session.Counts().logRowsMissed;
-    }
     snapshot.simulated = simulated;
     snapshot.version = std::move(version);
     return snapshot;

@@ -1,4 +1,5 @@
 #include "session/MonitoringSession.h"
+#include "session/SessionHost.h"
 #include "session/SessionSnapshot.h"
 #include "support/RecordingPortSpace.h"
 #include "support/ScopedTimeZone.h"
@@ -73,25 +74,24 @@ private:
 
 // A board whose every register and status reads `byte` until set otherwise: 0x80 makes every
 // SMBus transaction succeed (done, no error) and reads the CPU at 128 °C; 0x84 makes every
-// transaction fail.
-struct SessionRig {
+// transaction fail. The session runs in a host, with its log, as every front-end runs it.
+struct SessionRig : SessionReporter {
     explicit SessionRig(int byte, Settings settings = {}, BusArbiter* arbiter = nullptr)
-        : session(io, arbiter != nullptr ? *arbiter : bus, settings) {
+        : host(io, arbiter != nullptr ? *arbiter : bus, settings, *this, {}),
+          session(host.Session()) {
         io.defaultByte = byte;
-        session.SetListeners(
-            {.alarm = [this](const AlarmEvent& e) { alarmEvents.push_back(e); },
-             .guard = [this](const GuardEvent& e) { guardEvents.push_back(e); },
-             .logFailed = [this](const std::string& e) { logErrors.push_back(e); },
-             .logDeleteFailed = {},
-             .logRecovered = [this](long long missed) { recoveries.push_back(missed); },
-             .ticked = {}});
         session.GrantPortAccess();
         session.Start();
     }
 
+    void Alarm(const AlarmEvent& e) override { alarmEvents.push_back(e); }
+    void Guard(const GuardEvent& e) override { guardEvents.push_back(e); }
+    void LogFailed(const std::string& e) override { logErrors.push_back(e); }
+    void LogRecovered(long long missed) override { recoveries.push_back(missed); }
+
     void TickFor(TimeMs duration) {
         for (const TimeMs end = now + duration; now < end; now += kTick) {
-            session.Tick(now);
+            host.Tick(now);
         }
     }
 
@@ -107,7 +107,8 @@ struct SessionRig {
 
     ChipPortSpace io;
     UnsharedBus bus;
-    MonitoringSession session;
+    SessionHost host;
+    MonitoringSession& session;
     std::vector<AlarmEvent> alarmEvents;
     std::vector<GuardEvent> guardEvents;
     std::vector<std::string> logErrors;
@@ -357,20 +358,20 @@ TEST(MonitoringSession, AFailingLogIsToldOnceCountedAndToldAgainOnceWhenItRecove
     Settings settings;
     settings.log = {true, Utf8(file), 1};
     SessionRig rig(0x80, settings);
-    ASSERT_TRUE(rig.session.Logging());
+    ASSERT_TRUE(rig.host.Log().On());
     rig.TickFor(5000);
     EXPECT_EQ(rig.logErrors.size(), 1u);
-    EXPECT_TRUE(rig.session.LogFailing());
-    EXPECT_EQ(rig.session.Counts().logRowsMissed, 5);
+    EXPECT_TRUE(rig.host.Log().Failing());
+    EXPECT_EQ(rig.host.Log().RowsMissed(), 5);
     EXPECT_EQ(rig.session.Counts().read, 10);
     EXPECT_TRUE(rig.recoveries.empty());
 
     std::filesystem::remove(file);
     rig.TickFor(3000);
-    EXPECT_FALSE(rig.session.LogFailing());
+    EXPECT_FALSE(rig.host.Log().Failing());
     EXPECT_EQ(rig.recoveries, std::vector<long long>{5});
     EXPECT_EQ(rig.logErrors.size(), 1u);
-    EXPECT_EQ(rig.session.Counts().logRowsMissed, 5);
+    EXPECT_EQ(rig.host.Log().RowsMissed(), 5);
 }
 
 // The session's log keeps its days from the settings: the old file goes at the first tick, the
@@ -468,13 +469,13 @@ TEST(MonitoringSession, ApplySettingsChangesTheGuardAndTheLogAndKeepsTheReadings
     SessionRig rig(0x80);
     Quiet(rig.io);
     rig.TickFor(2 * kTick);
-    ASSERT_FALSE(rig.session.Logging());
+    ASSERT_FALSE(rig.host.Log().On());
 
     Settings settings = GuardOn();
     settings.log = {true, Utf8(folder.Path()), 1};
-    rig.session.ApplySettings(settings);
+    rig.host.ApplySettings(settings);
     EXPECT_EQ(rig.session.CurrentSettings(), settings);
-    EXPECT_TRUE(rig.session.Logging());
+    EXPECT_TRUE(rig.host.Log().On());
     EXPECT_EQ(rig.session.Counts().read, 2);
     EXPECT_EQ(rig.session.Stats().Of(Sensor::CpuTemp).min, 40.0);
 

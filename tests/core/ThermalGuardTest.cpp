@@ -9,6 +9,8 @@ namespace {
 
 // A tick on which no chip answered: every register read 0xFF, 255 °C.
 constexpr int kNoChip = -1;
+// A CPU voltage above whatever default the guard has seen.
+constexpr double kAboveAnyDefault = 9.0;
 
 struct GuardTick {
     TimeMs time;
@@ -112,13 +114,17 @@ const GuardCase kCases[] = {
 TEST(ThermalGuard, AsksOncePerExcursionAfterTheHoldTime) {
     for (const auto& c : kCases) {
         ThermalGuard guard(c.settings);
+        bool raised = false;
         for (const auto& tick : c.ticks) {
+            if (tick.raised != raised) {
+                guard.CpuSet(tick.raised ? std::optional(kAboveAnyDefault) : std::nullopt);
+                raised = tick.raised;
+            }
             Readings readings;
             readings.time = tick.time;
             readings.chipMissing = tick.cpuTemp == kNoChip;
             readings.cpuTemp = readings.chipMissing ? 0xFF : tick.cpuTemp;
-            EXPECT_EQ(guard.Observe(readings, tick.raised), tick.acts)
-                << c.name << " at " << tick.time << " ms";
+            EXPECT_EQ(guard.Observe(readings), tick.acts) << c.name << " at " << tick.time << " ms";
         }
     }
 }

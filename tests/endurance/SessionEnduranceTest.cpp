@@ -6,6 +6,7 @@
 #include "hw/HwMonitor.h"
 #include "hw/HwMonitorRegisters.h"
 #include "session/MonitoringSession.h"
+#include "session/SessionHost.h"
 #include "session/TickClock.h"
 #include "session/TickLoop.h"
 #include "sim/SimulatedBoard.h"
@@ -231,6 +232,27 @@ struct Excursion {
     std::vector<GuardEvent> guard;
 };
 
+// Keeps the CPU temperature's alarms and the guard's actions of the excursion under way, and
+// whatever the log tells.
+struct EnduranceReporter : SessionReporter {
+    void Alarm(const AlarmEvent& e) override {
+        if (excursion && e.sensor == Sensor::CpuTemp) {
+            excursion->cpuAlarms.push_back(e);
+        }
+    }
+    void Guard(const GuardEvent& e) override {
+        if (excursion) {
+            excursion->guard.push_back(e);
+        }
+    }
+    void LogFailed(const std::string& e) override { logTold.push_back(e); }
+    void LogDeleteFailed(const std::string& e) override { logTold.push_back(e); }
+    void LogRecovered(long long) override { logTold.push_back("log recovered"); }
+
+    Excursion* excursion = nullptr;
+    std::vector<std::string> logTold;
+};
+
 // Per sensor: the minimum, maximum and mean of what the ticks read, as the statistics count.
 struct Expected {
     double min = 0;
@@ -258,7 +280,9 @@ TEST(SessionEnduranceTest, HundredDaysOfTicksKeepMemoryCostAndFilesSteady) {
     Settings settings;
     settings.guard.enabled = true;
     settings.log = {true, Utf8(directory), 60, kKeepDays};
-    MonitoringSession session(port, bus, settings);
+    EnduranceReporter reporter;
+    SessionHost host(port, bus, settings, reporter, {});
+    MonitoringSession& session = host.Session();
 
     constexpr long long kTicksPerDay = kDay / kTick;
     Excursion first;
@@ -271,31 +295,8 @@ TEST(SessionEnduranceTest, HundredDaysOfTicksKeepMemoryCostAndFilesSteady) {
     std::vector<Readings> lastDay;
     lastDay.reserve(kTicksPerDay);
     bool recordingLastDay = false;
-    std::vector<std::string> logTold;
+    std::vector<std::string>& logTold = reporter.logTold;
     logTold.reserve(16);
-    session.SetListeners({
-        .alarm =
-            [&](const AlarmEvent& e) {
-                if (excursion && e.sensor == Sensor::CpuTemp) {
-                    excursion->cpuAlarms.push_back(e);
-                }
-            },
-        .guard =
-            [&](const GuardEvent& e) {
-                if (excursion) {
-                    excursion->guard.push_back(e);
-                }
-            },
-        .logFailed = [&](const std::string& e) { logTold.push_back(e); },
-        .logDeleteFailed = [&](const std::string& e) { logTold.push_back(e); },
-        .logRecovered = [&](long long) { logTold.push_back("log recovered"); },
-        .ticked =
-            [&](const MonitoringSession& s) {
-                if (recordingLastDay) {
-                    lastDay.push_back(*s.Latest());
-                }
-            },
-    });
     ASSERT_TRUE(session.GrantPortAccess());
     session.Start();
 
@@ -348,7 +349,10 @@ TEST(SessionEnduranceTest, HundredDaysOfTicksKeepMemoryCostAndFilesSteady) {
                 excursion->heatFrom = now;
             }
         }
-        session.Tick(now);
+        reporter.excursion = excursion;
+        if (host.Tick(now) == MonitoringSession::TickResult::Read && recordingLastDay) {
+            lastDay.push_back(*session.Latest());
+        }
         ++tick;
         if (ofDay == kDay - kTick) {
             const auto cost = std::chrono::steady_clock::now() - dayStarted;

@@ -90,7 +90,7 @@ const std::vector<EventCase>& Cases() {
          "The Sorvane service could not start: port access refused: no driver.\r\n"},
         {"alarm raised",
          [](ServiceEventSink& sink) {
-             ServiceEventListeners(sink).alarm(
+             ServiceReporter(sink).Alarm(
                  {AlarmEvent::Change::Raised, Sensor::CpuTemp, AlarmKind::High, 71.4, 70, 0});
          },
          10, EVENTLOG_WARNING_TYPE,
@@ -99,14 +99,14 @@ const std::vector<EventCase>& Cases() {
          "C).\r\n"},
         {"alarm cleared",
          [](ServiceEventSink& sink) {
-             ServiceEventListeners(sink).alarm(
+             ServiceReporter(sink).Alarm(
                  {AlarmEvent::Change::Cleared, Sensor::V12Volts, AlarmKind::Low, 11.52, 11.40, 0});
          },
          11, EVENTLOG_INFORMATION_TYPE,
          "Alarm cleared: 12V Voltage low at 11.52 V (clear limit 11.40 V).\r\n"},
         {"thermal guard restored",
          [](ServiceEventSink& sink) {
-             ServiceEventListeners(sink).guard({GuardEvent::Outcome::Restored, 86, 0});
+             ServiceReporter(sink).Guard({GuardEvent::Outcome::Restored, 86, 0});
          },
          12, EVENTLOG_WARNING_TYPE,
          "Thermal guard at CPU temperature 86 \xC2\xB0"
@@ -114,21 +114,19 @@ const std::vector<EventCase>& Cases() {
          "board default.\r\n"},
         {"thermal guard failed",
          [](ServiceEventSink& sink) {
-             ServiceEventListeners(sink).guard({GuardEvent::Outcome::Failed, 90, 0});
+             ServiceReporter(sink).Guard({GuardEvent::Outcome::Failed, 90, 0});
          },
          12, EVENTLOG_ERROR_TYPE,
          "Thermal guard at CPU temperature 90 \xC2\xB0"
          "C: returning the CPU voltage to the "
          "board default FAILED; set it by hand.\r\n"},
         {"log stopped",
-         [](ServiceEventSink& sink) {
-             ServiceEventListeners(sink).logFailed("D:\\logs: disk full");
-         },
-         20, EVENTLOG_ERROR_TYPE,
+         [](ServiceEventSink& sink) { ServiceReporter(sink).LogFailed("D:\\logs: disk full"); }, 20,
+         EVENTLOG_ERROR_TYPE,
          "The CSV log stopped: D:\\logs: disk full. The readings, alarms and export go on.\r\n"},
         {"old log file kept",
          [](ServiceEventSink& sink) {
-             ServiceEventListeners(sink).logDeleteFailed(
+             ServiceReporter(sink).LogDeleteFailed(
                  "D:\\logs\\sorvane-2028-01-01.csv: cannot delete: Permission denied");
          },
          22, EVENTLOG_WARNING_TYPE,

@@ -215,7 +215,7 @@ TEST(ProgramLogTest, AFailedLogIsToldOnceTheReadingsGoOnAndItsRecoveryIsShown) {
         const std::wstring& text = closer.boxes[0].text;
         EXPECT_EQ(text.rfind(L"CSV日志写入失败，每个记录间隔重试（读数照常）：\n", 0), 0u) << text;
         EXPECT_NE(text.find(blocker.wstring()), std::wstring::npos) << text;
-        EXPECT_TRUE(d.Session().LogFailing());
+        EXPECT_TRUE(d.Host().Log().Failing());
 
         port.defaultByte = 41;
         Ticks(d, 3);
@@ -227,7 +227,7 @@ TEST(ProgramLogTest, AFailedLogIsToldOnceTheReadingsGoOnAndItsRecoveryIsShown) {
         std::filesystem::remove(blocker);
         PumpFor(1100);
         d.Tick();
-        EXPECT_FALSE(d.Session().LogFailing());
+        EXPECT_FALSE(d.Host().Log().Failing());
         EXPECT_EQ(logBalloons(), std::vector<std::wstring>{L"CSV日志已恢复写入，其间缺 1 行。"});
         EXPECT_EQ(closer.boxes.size(), 1u);
     });

@@ -231,7 +231,10 @@ int Run(CtlContext& context) {
     DWORD error = ERROR_SUCCESS;
     const bool ran = ServiceHost::Run(
         kServiceName,
-        [&](ServiceHost& host) { exit = RunServiceSession(host, context, settings, *events); },
+        [&](ServiceHost& host) {
+            exit = RunServiceSession(
+                host, {settings, context.options.simulate, context.options.intervalMs}, *events);
+        },
         error);
     if (ran) {
         return exit;

@@ -28,10 +28,12 @@ using ApplyResult = MonitoringSession::ApplyResult;
 CSorvaneDlg::CSorvaneDlg(PortIo& io, BusArbiter& arbiter, bool simulated, CWnd* pParent,
                          const Settings& settings)
     : CDialog(IDD, pParent), m_bSimulated(simulated),
-      m_session(io, arbiter, settings, [this] { UpdateData(FALSE); }),
-      m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)), m_export(simulated) {
-    ListenToSession();
-}
+      m_host(io, arbiter, settings, *this,
+             {.simulated = simulated,
+              .version = SORVANE_VERSION,
+              .push = [this] { UpdateData(FALSE); },
+              .overrides = {}}),
+      m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)) {}
 
 const MessageMap* CSorvaneDlg::GetMessageMap() const {
     static constexpr MessageMapEntry entries[] = {
@@ -77,7 +79,7 @@ const MessageMap* CSorvaneDlg::GetMessageMap() const {
 
 void CSorvaneDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
-    SensorPanel& panel = m_session.Panel();
+    SensorPanel& panel = m_host.Session().Panel();
     DDX_Text(pDX, IDC_CPU_TEMP, panel.m_nCpuTemp);
     DDX_Text(pDX, IDC_SYS_TEMP, panel.m_nSysTemp);
     DDX_Text(pDX, IDC_CPU_VOLT, panel.m_strCpuVolt);
@@ -107,13 +109,13 @@ BOOL CSorvaneDlg::OnInitDialog() {
         SetWindowText(GetWindowText() + kSimulatedCaptionSuffix);
     }
 
-    if (!m_session.GrantPortAccess()) {
+    if (!m_host.Session().GrantPortAccess()) {
         AfxMessageBox(kPortAccessRefusedText, MB_OK, 0);
         TellSettingsErrors();
         return FALSE;
     }
     AddTrayIcon();
-    m_session.Start();
+    m_host.Session().Start();
     SetTimer(IDT_REFRESH, kRefreshPeriodMs, nullptr);
     StartExport();
     TellSettingsErrors();
@@ -131,7 +133,7 @@ void CSorvaneDlg::OnSysCommand(UINT nID, LPARAM lParam) {
 // A tick that finds the hardware monitor's bus taken is skipped; the boxes keep their values.
 void CSorvaneDlg::OnTimer(UINT_PTR nIDEvent) {
     const TimeMs now = WallClockNow();
-    m_session.Tick(now);
+    m_host.Tick(now);
     FollowTick(now);
     CDialog::OnTimer(nIDEvent);
 }
@@ -141,7 +143,7 @@ void CSorvaneDlg::OnFileExit() {
 }
 
 void CSorvaneDlg::RunVoltage(UINT id) {
-    switch (m_session.Apply(*FindVoltageCommand(id), WallClockNow())) {
+    switch (m_host.Session().Apply(*FindVoltageCommand(id), WallClockNow())) {
     case ApplyResult::Done:
         break;
     case ApplyResult::NoPortAccess:

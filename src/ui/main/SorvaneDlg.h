@@ -4,11 +4,10 @@
 #include "hw/BusArbiter.h"
 #include "monitor/SensorPanel.h"
 #include "res/resource.h"
-#include "session/MonitoringSession.h"
+#include "session/SessionHost.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
 #include "ui/history/HistoryDlg.h"
-#include "ui/main/ProgramExport.h"
 #include "ui/main/TrayIcon.h"
 #include "ui/notices/AlarmNotices.h"
 
@@ -24,28 +23,29 @@ class PortIo;
 // middle of a tick.
 inline constexpr UINT WM_PROGRAM_NOTICE = WM_APP + 0x40;
 
-// The main dialog: the eight reading boxes under the menu bar. Its monitoring session owns the
-// board's hardware state and reaches the ports only through the injected port space, sharing the
-// buses through `arbiter`.
-class CSorvaneDlg : public CDialog {
+// The main dialog: the eight reading boxes under the menu bar. Its session host owns the board's
+// hardware state, the CSV log and the export, reaches the ports only through the injected port
+// space, sharing the buses through `arbiter`, and tells the dialog what happens.
+class CSorvaneDlg : public CDialog, private SessionReporter {
 public:
     enum { IDD = IDD_MAIN_DIALOG };
 
     CSorvaneDlg(PortIo& io, BusArbiter& arbiter, bool simulated = false, CWnd* pParent = nullptr,
                 const Settings& settings = Settings{});
 
-    const SensorPanel& Panel() const { return m_session.Panel(); }
+    const SensorPanel& Panel() const { return m_host.Session().Panel(); }
 
     // The settings file that the options window saves to and the history window keeps its place
     // in, and what its load found wrong, told once when the window opens. Without one, options
     // hold for this run only.
     void UseSettingsFile(SettingsFile& file, std::vector<SettingsError> loadErrors);
 
-    const MonitoringSession& Session() const { return m_session; }
+    const MonitoringSession& Session() const { return m_host.Session(); }
+    const SessionHost& Host() const { return m_host; }
     // The history window while it is open, else null.
     CHistoryDlg* HistoryWindow() const;
     // The port the program's metrics server listens on; 0 when it does not.
-    std::uint16_t ExportPort() const { return m_export.Port(); }
+    std::uint16_t ExportPort() const { return m_host.Export() ? m_host.Export()->Port() : 0; }
 
 protected:
     const MessageMap* GetMessageMap() const override;
@@ -106,20 +106,23 @@ private:
     void StartExport();
     // The settings file's load errors, told once.
     void TellSettingsErrors();
-    // What follows each tick at `now`: the export and the history window.
+    // What follows each tick at `now`: the history window.
     void FollowTick(TimeMs now);
     void OpenHistoryWindow();
     void ApplySettings(const Settings& settings);
-    void ListenToSession();
-    void OnAlarm(const AlarmEvent& event);
-    void OnGuard(const GuardEvent& event);
+    void Alarm(const AlarmEvent& event) override;
+    void Guard(const GuardEvent& event) override;
+    void LogFailed(const std::string& error) override;
+    void LogRecovered(long long rowsMissed) override;
+    void LogDeleteFailed(const std::string& error) override;
+    void ExportFailed(const std::string& error) override;
     // A balloon over the tray icon, or without one the main window flashing in the taskbar.
     void ShowNotice(const Notice& notice);
     // A message box, shown once the tick in hand is done.
     void TellLater(std::string text);
 
     const bool m_bSimulated;
-    MonitoringSession m_session;
+    SessionHost m_host;
     HICON m_hIcon;
     TrayIcon m_trayIcon;
     // The window size the window region was last set for.
@@ -128,7 +131,6 @@ private:
     SettingsFile* m_settingsFile = nullptr;
     std::vector<SettingsError> m_settingsErrors;
     std::unique_ptr<CHistoryDlg> m_history;
-    ProgramExport m_export;
     std::deque<std::string> m_untold; // messages waiting for WM_PROGRAM_NOTICE
     bool m_telling = false;           // a message box of the queue is open
 };

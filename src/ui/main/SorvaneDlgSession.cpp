@@ -1,6 +1,5 @@
-// How the main dialog follows its monitoring session: each tick and each settings change reach
-// the program's export and the history window; alarms, guard actions and log failures reach the
-// user.
+// How the main dialog follows its session host: each tick and each settings change reach the
+// history window; alarms, guard actions, log and export failures reach the user.
 #include "ui/main/SorvaneDlg.h"
 
 #include "session/WallClock.h"
@@ -16,15 +15,16 @@ constexpr const char* kExportFailedText = "数据导出无法启动，程序不�
 } // namespace
 
 void CSorvaneDlg::StartExport() {
-    std::string error;
-    if (!m_export.Start(m_session.CurrentSettings().exporting, m_session.SharedReadingsHistory(),
-                        error)) {
-        TellLater(kExportFailedText + GbkFromUtf8(error));
+    if (std::string error; !m_host.StartExport(error)) {
+        ExportFailed(error);
     }
 }
 
+void CSorvaneDlg::ExportFailed(const std::string& error) {
+    TellLater(kExportFailedText + GbkFromUtf8(error));
+}
+
 void CSorvaneDlg::FollowTick(TimeMs now) {
-    m_export.Publish(m_session, now);
     if (CHistoryDlg* history = HistoryWindow()) {
         history->Follow(now);
     } else {
@@ -33,42 +33,34 @@ void CSorvaneDlg::FollowTick(TimeMs now) {
 }
 
 void CSorvaneDlg::ApplySettings(const Settings& settings) {
-    const bool exportChanged = settings.exporting != m_session.CurrentSettings().exporting;
-    m_session.ApplySettings(settings);
-    if (exportChanged && m_session.HasPortAccess()) {
-        StartExport();
-    }
+    m_host.ApplySettings(settings);
     if (CHistoryDlg* history = HistoryWindow()) {
         history->Follow(WallClockNow());
     }
 }
 
-void CSorvaneDlg::ListenToSession() {
-    MonitoringSession::Listeners listeners;
-    listeners.alarm = [this](const AlarmEvent& event) { OnAlarm(event); };
-    listeners.guard = [this](const GuardEvent& event) { OnGuard(event); };
-    listeners.logFailed = [this](const std::string& error) {
-        TellLater(kLogFailedText + GbkFromUtf8(error));
-    };
-    listeners.logDeleteFailed = [this](const std::string& error) {
-        ShowNotice({kLogNoticeTitle, kLogDeleteFailedText + GbkFromUtf8(error)});
-    };
-    listeners.logRecovered = [this](long long rowsMissed) {
-        ShowNotice(
-            {kLogNoticeTitle, "CSV日志已恢复写入，其间缺 " + std::to_string(rowsMissed) + " 行。"});
-    };
-    m_session.SetListeners(std::move(listeners));
+void CSorvaneDlg::LogFailed(const std::string& error) {
+    TellLater(kLogFailedText + GbkFromUtf8(error));
+}
+
+void CSorvaneDlg::LogDeleteFailed(const std::string& error) {
+    ShowNotice({kLogNoticeTitle, kLogDeleteFailedText + GbkFromUtf8(error)});
+}
+
+void CSorvaneDlg::LogRecovered(long long rowsMissed) {
+    ShowNotice(
+        {kLogNoticeTitle, "CSV日志已恢复写入，其间缺 " + std::to_string(rowsMissed) + " 行。"});
 }
 
 // Once per raise; a cleared alarm is silent.
-void CSorvaneDlg::OnAlarm(const AlarmEvent& event) {
+void CSorvaneDlg::Alarm(const AlarmEvent& event) {
     if (event.change == AlarmEvent::Change::Raised) {
         ShowNotice(AlarmNotice(event));
     }
 }
 
 // The guard changed a voltage: besides the balloon, a message the user has to answer.
-void CSorvaneDlg::OnGuard(const GuardEvent& event) {
+void CSorvaneDlg::Guard(const GuardEvent& event) {
     const Notice notice = GuardNotice(event);
     ShowNotice(notice);
     TellLater(notice.title + "：" + notice.text);

@@ -55,7 +55,7 @@ void CSorvaneDlg::HideMainWindow() {
 void CSorvaneDlg::OnDestroy() {
     CDialog::OnDestroy();
     m_trayIcon.Remove();
-    m_export.Stop(); // the server stops at once
+    m_host.StopExport(); // the server stops at once
 }
 
 void CSorvaneDlg::OnTrayShow() {

@@ -28,14 +28,14 @@ void CSorvaneDlg::OpenHistoryWindow() {
         history->BringToFront();
         return;
     }
-    m_history = std::make_unique<CHistoryDlg>(m_session, m_settingsFile);
+    m_history = std::make_unique<CHistoryDlg>(m_host.Session(), m_settingsFile);
     if (!m_history->Open(this, WallClockNow())) {
         m_history.reset();
     }
 }
 
 void CSorvaneDlg::OnFileOptions() {
-    COptionsDlg options(m_session.CurrentSettings(), m_settingsFile);
+    COptionsDlg options(m_host.CurrentSettings(), m_settingsFile);
     if (options.DoModal() == IDOK) {
         ApplySettings(options.Values());
     }

@@ -1,4 +1,4 @@
-#include "ctl/EventText.h"
+#include "session/EventText.h"
 
 std::string QuantityText(Sensor sensor, double value) {
     return FormatReading(sensor, value) + " " + std::string(g_sensors[SensorIndex(sensor)].unit);

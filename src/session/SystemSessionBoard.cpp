@@ -1,4 +1,4 @@
-#include "ctl/CtlBoard.h"
+#include "session/SessionBoard.h"
 
 #ifdef _WIN32
 #include "platform/win/NamedMutexBusArbiter.h"
@@ -34,7 +34,7 @@ const char* Remedy(PortAccessRefusal refusal) {
     return "use --simulate for the simulated board";
 }
 
-class SystemCtlBoard : public CtlBoard {
+class SystemCtlBoard : public SessionBoard {
 public:
     PortIo& Io() override { return m_io; }
     BusArbiter& Arbiter() override { return m_arbiter; }
@@ -49,6 +49,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<CtlBoard> OpenSystemBoard() {
+std::unique_ptr<SessionBoard> OpenSystemBoard() {
     return std::make_unique<SystemCtlBoard>();
 }

@@ -9,9 +9,9 @@
 
 // The board a command runs on: the real ports with the buses shared with other programs, or the
 // simulated board (never as a silent fallback).
-class CtlBoard {
+class SessionBoard {
 public:
-    virtual ~CtlBoard() = default;
+    virtual ~SessionBoard() = default;
 
     virtual PortIo& Io() = 0;
     virtual BusArbiter& Arbiter() = 0;
@@ -30,5 +30,5 @@ std::string SimulatedFaultProblem();
 
 // Real-time simulation for commands that run on; virtual time for one-shot commands, whose
 // SMBus waits then cost nothing.
-std::unique_ptr<CtlBoard> OpenSimulatedBoard(SimulatedBoard::Clock clock);
-std::unique_ptr<CtlBoard> OpenSystemBoard();
+std::unique_ptr<SessionBoard> OpenSimulatedBoard(SimulatedBoard::Clock clock);
+std::unique_ptr<SessionBoard> OpenSystemBoard();

@@ -1,4 +1,4 @@
-#include "ctl/CtlBoard.h"
+#include "session/SessionBoard.h"
 
 #include "session/WallClock.h"
 
@@ -36,7 +36,7 @@ std::string_view RequestedFault() {
     return fault != nullptr ? fault : "";
 }
 
-class SimulatedCtlBoard : public CtlBoard {
+class SimulatedCtlBoard : public SessionBoard {
 public:
     explicit SimulatedCtlBoard(SimulatedBoard::Clock clock)
         : m_board(static_cast<std::uint32_t>(WallClockNow()), clock) {
@@ -83,6 +83,6 @@ std::string SimulatedFaultProblem() {
            " is not a fault of the simulated board; give one of " + known + std::string(kBusHeld);
 }
 
-std::unique_ptr<CtlBoard> OpenSimulatedBoard(SimulatedBoard::Clock clock) {
+std::unique_ptr<SessionBoard> OpenSimulatedBoard(SimulatedBoard::Clock clock) {
     return std::make_unique<SimulatedCtlBoard>(clock);
 }

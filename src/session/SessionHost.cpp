@@ -1,0 +1,117 @@
+#include "session/SessionHost.h"
+
+#include "session/SessionSnapshot.h"
+#include "settings/SettingsFile.h"
+
+namespace {
+
+using TickResult = MonitoringSession::TickResult;
+
+SessionLog::Listeners LogListeners(SessionReporter& reporter) {
+    return {
+        .failed = [&reporter](const std::string& error) { reporter.LogFailed(error); },
+        .recovered = [&reporter](long long rows) { reporter.LogRecovered(rows); },
+        .deleteFailed = [&reporter](const std::string& error) { reporter.LogDeleteFailed(error); }};
+}
+
+} // namespace
+
+SessionHost::SessionHost(PortIo& io, BusArbiter& arbiter, const Settings& settings,
+                         SessionReporter& reporter, Options options)
+    : m_reporter(reporter), m_options(std::move(options)),
+      m_session(io, arbiter, settings, m_options.push, m_options.tickInterval),
+      m_log(settings.log, m_options.tickInterval, LogListeners(reporter)) {
+    m_session.SetListeners({.alarm = [this](const AlarmEvent& event) { m_reporter.Alarm(event); },
+                            .guard = [this](const GuardEvent& event) { m_reporter.Guard(event); },
+                            .ticked = {}});
+}
+
+SessionHost::~SessionHost() = default;
+
+bool SessionHost::StartExport(std::string& error) {
+    m_exporting = true;
+    auto publisher = std::make_unique<ExportPublisher>(CurrentSettings().exporting);
+    StopExport();
+    if (!publisher->Enabled()) {
+        return true;
+    }
+    publisher->ShareHistory(m_session.SharedReadingsHistory());
+    if (!publisher->Start(error)) {
+        return false;
+    }
+    m_publisher = std::move(publisher);
+    return true;
+}
+
+void SessionHost::RestartExport() {
+    std::string error;
+    if (!StartExport(error)) {
+        m_reporter.ExportFailed(error);
+    }
+}
+
+TickResult SessionHost::Tick(TimeMs now) {
+    const TickResult result = m_session.Tick(now);
+    if (result == TickResult::BusBusy) {
+        if (!m_busyTold) {
+            m_reporter.BusBusy();
+        }
+        m_busyTold = true;
+    } else {
+        m_busyTold = false;
+        m_log.Append(*m_session.Latest());
+    }
+    Publish(now);
+    return result;
+}
+
+void SessionHost::Publish(TimeMs now) {
+    if (!m_publisher) {
+        return;
+    }
+    PublishedState state = SnapshotOf(m_session, m_options.simulated, m_options.version);
+    if (m_log.On()) {
+        state.logRowsMissed = m_log.RowsMissed();
+    }
+    m_publisher->Publish(state, now);
+    TellTextfileError();
+}
+
+void SessionHost::TellTextfileError() {
+    const std::string& error = m_publisher->TextfileError();
+    if (error != m_textfileError && !error.empty()) {
+        m_reporter.TextfileFailed(error);
+    }
+    m_textfileError = error;
+}
+
+void SessionHost::ApplySettings(const Settings& settings) {
+    const ExportSettings& before = CurrentSettings().exporting;
+    const bool exportChanged = settings.exporting.listen != before.listen ||
+                               settings.exporting.textfile != before.textfile;
+    m_session.ApplySettings(settings);
+    m_log.ApplySettings(settings.log);
+    if (exportChanged && m_exporting) {
+        RestartExport();
+    }
+}
+
+bool SessionHost::Reload(const std::string& path) {
+    SettingsFile file(path);
+    const std::vector<SettingsError> errors = file.Load();
+    if (!errors.empty()) {
+        m_reporter.SettingsKept(path, errors);
+        return false;
+    }
+    ApplySettings(m_options.overrides ? m_options.overrides(file.Values()) : file.Values());
+    m_reporter.SettingsReloaded(path);
+    return true;
+}
+
+void SessionHost::StopExport() {
+    if (m_publisher) {
+        m_publisher->Stop();
+        TellTextfileError();
+        m_publisher.reset();
+    }
+}

@@ -1,8 +1,12 @@
 #include "paint/BannerPicture.h"
 
+#include "paint/BannerInk.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -114,6 +118,38 @@ TEST(BannerPicture, ShippedTableDecodesToAPictureOnAWhiteBackground) {
     for (const auto& p : drawn) {
         ASSERT_EQ(p.colour >> 24, 0u) << p.x << "," << p.y;
     }
+}
+
+TEST(BannerPicture, ScramblingWritesTheStrideAndEveryPixelLessItsPositionTerm) {
+    // Three columns of three rows under key {3, 5}: word 0 is (3 - 1) * 3, and the word of column
+    // x, row y is its colour - 5 * x * y, wrapping.
+    const BannerKey key{3, 5};
+    const BannerInkRun ink[] = {
+        {0, 0, 2, 0x00123456}, {1, 1, 1, 0x00ABCDEF}, {2, 2, 1, 0x00000007}};
+    EXPECT_EQ(ScrambleBannerPicture(ink, key, 3, 3),
+              (std::vector<std::uint32_t>{6,                                  //
+                                          0x00123456, 0x00123456, 0x00FFFFFF, // x = 0
+                                          0x00FFFFFF, 0x00ABCDEA, 0x00FFFFF5, // x = 1
+                                          0x00FFFFFF, 0x00FFFFF5, 0xFFFFFFF3}));
+}
+
+TEST(BannerPicture, ShippedTablePaintsTheShippedInkThatIsNotNearWhite) {
+    std::map<std::pair<int, int>, std::uint32_t> expected;
+    for (const BannerInkRun& run : BannerInk()) {
+        for (std::uint32_t y = run.firstRow; y < run.firstRow + run.rows; ++y) {
+            if (run.column >= kBannerFirstColumn && run.column <= kBannerLastColumn &&
+                y >= kBannerFirstRow && y <= kBannerLastRow && !IsNearWhite(run.colour)) {
+                expected[{run.column - kBannerShiftX, static_cast<int>(y) - kBannerShiftY}] =
+                    run.colour;
+            }
+        }
+    }
+    std::map<std::pair<int, int>, std::uint32_t> painted;
+    for (const Pixel& p : Paint(g_dwBannerPixels, kBannerKey)) {
+        painted[{p.x, p.y}] = p.colour;
+    }
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(painted, expected);
 }
 
 } // namespace

@@ -144,7 +144,7 @@ void Alarms::Update(Alarm& alarm, double value, TimeMs time) {
         SetBand(alarm, value);
     }
     if (!alarm.armed) {
-        alarm.armed = !IsBelow(value, alarm.lower->raise);
+        alarm.armed = IsAbove(value, 0);
     }
     if (alarm.active) {
         ClearIfBack(alarm);

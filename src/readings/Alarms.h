@@ -56,8 +56,10 @@ constexpr int kAlarmCount = 8;
 //   clear at or below `clear`.
 // - +12 V Low and High: raise outside the band (its ends count as inside), clear once back inside
 //   by kV12ClearMargin.
-// - CPU and system fan Stopped: raise when a fan seen at or above the minimum in this run reads
-//   stopped or below the minimum; clear at or above the minimum.
+// - CPU and system fan Stopped (the name kept for the exported label; it means "below its
+//   minimum"): raise when a fan seen turning in this run, at any speed, reads below the minimum
+//   (stopped included), so a fan already too slow at the start raises too, while a header that
+//   has never turned (no fan on it) stays silent; clear at or above the minimum.
 // - CPU and memory voltage Deviation: raise more than the tolerance away from the reference (the
 //   voltage last set through the program, else the first reading), clear back within it.
 // A condition must hold on kRaiseTicks consecutive ticks to raise; a clear takes one tick. A tick
@@ -103,7 +105,7 @@ private:
         double tolerance = 0;           // Deviation: half the band around the reference
         bool awaitingReference = false; // Deviation: the next reading becomes the reference
         double reference = 0;           // Deviation: once known
-        bool armed = true;              // Stopped: the fan has been seen running
+        bool armed = true;              // Stopped: the fan has been seen turning
         int holdCount = 0;
         bool active = false;
         bool raisedAbove = false;

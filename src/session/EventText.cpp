@@ -4,11 +4,15 @@ std::string QuantityText(Sensor sensor, double value) {
     return FormatReading(sensor, value) + " " + std::string(g_sensors[SensorIndex(sensor)].unit);
 }
 
+std::string_view AlarmKindWords(AlarmKind kind) {
+    return kind == AlarmKind::Stopped ? "below minimum" : AlarmKindName(kind);
+}
+
 std::string AlarmEventText(const AlarmEvent& event) {
     const SensorInfo& info = g_sensors[SensorIndex(event.sensor)];
     const bool raised = event.change == AlarmEvent::Change::Raised;
     return std::string("alarm ") + (raised ? "raised: " : "cleared: ") + std::string(info.name) +
-           " " + std::string(AlarmKindName(event.kind)) + " at " +
+           " " + std::string(AlarmKindWords(event.kind)) + " at " +
            QuantityText(event.sensor, event.value) + (raised ? " (limit " : " (clear limit ") +
            QuantityText(event.sensor, event.limit) + ")";
 }

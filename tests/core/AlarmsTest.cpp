@@ -182,16 +182,22 @@ TEST(Alarms, EachDefaultAlarmRaisesAfterTwoTicksAndClearsPastItsClearLimit) {
 struct FanRunCase {
     std::string name;
     std::vector<std::optional<double>> values; // from the run's first tick
-    std::optional<int> raisedAt;
+    std::optional<ExpectedEvent> raised;
 };
 
-TEST(Alarms, FanStoppedOnlyAfterTheFanWasSeenAtTheMinimum) {
+// The fan alarm means "below the minimum": it arms once the fan is seen turning at any speed, so
+// a fan already too slow at the start raises; a header never seen turning stays silent.
+TEST(Alarms, FanBelowMinimumRaisesOnceTheFanWasSeenTurning) {
     const FanRunCase cases[] = {
         {"NeverRunning", {0, 0, 0, 0}, std::nullopt},
-        {"RunningBelowMinimum", {550, 0, 0, 599, 0}, std::nullopt},
         {"NoReadingFirst", {std::nullopt, 0, 0}, std::nullopt},
-        {"AtMinimumThenStopped", {600, 0, 0}, 2},
-        {"LateStart", {0, 0, 700, 0, 0}, 4},
+        {"RunningBelowMinimumFromTheStart",
+         {550, 550, 550},
+         ExpectedEvent{1, Change::Raised, 550, 600}},
+        {"RunningBelowMinimumThenStopped", {550, 0, 0}, ExpectedEvent{1, Change::Raised, 0, 600}},
+        {"AtMinimumThenStopped", {600, 0, 0}, ExpectedEvent{2, Change::Raised, 0, 600}},
+        {"LateStart", {0, 0, 700, 0, 0}, ExpectedEvent{4, Change::Raised, 0, 600}},
+        {"LateStartBelowMinimum", {0, 0, 300, 300}, ExpectedEvent{3, Change::Raised, 300, 600}},
     };
     for (const auto& c : cases) {
         Rig rig;
@@ -199,8 +205,8 @@ TEST(Alarms, FanStoppedOnlyAfterTheFanWasSeenAtTheMinimum) {
             rig.Tick(With(Quiet(), Sensor::CpuFan, value));
         }
         std::vector<ExpectedEvent> expected;
-        if (c.raisedAt) {
-            expected.push_back({*c.raisedAt, Change::Raised, 0, 600});
+        if (c.raised) {
+            expected.push_back(*c.raised);
         }
         ExpectEvents(rig.events, Sensor::CpuFan, AlarmKind::Stopped, expected, kTickMs, c.name);
     }

@@ -100,7 +100,7 @@ TEST(AlertPathTest, AnAlarmInServeReachesTheWebhookAndItsClearingToo) {
                     "http://127.0.0.1:" + std::to_string(webhook.Port()) + "/sorvane");
     alertmanagerConfig = ReplaceOnce(alertmanagerConfig, "group_wait: 30s", "group_wait: 1s");
     alertmanagerConfig =
-        ReplaceOnce(alertmanagerConfig, "group_interval: 5m", "group_interval: 1s");
+        ReplaceOnce(alertmanagerConfig, "group_interval: 1m", "group_interval: 1s");
     WriteWholeFile(dir / "alertmanager.yml", alertmanagerConfig);
     const int alertmanagerPort = FreeLoopbackPort();
     const auto alertmanager = StartAlertmanager(dir, alertmanagerPort);

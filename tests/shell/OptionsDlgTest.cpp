@@ -249,7 +249,8 @@ TEST_F(OptionsTest, OkSavesTheFileAndAppliesTheSettingsAtOnce) {
 }
 
 // As the screen shows it, opened over the history window: every group's frame drawn against the
-// window's face, and labels and fields carrying their text in the window's font.
+// window's face, and labels (the listen address's example among them) and fields carrying their
+// text in the window's font.
 TEST_F(OptionsTest, TheScreenShowsTheGroupFramesAndTheTexts) {
     RunOptions(
         [&](HWND options) {
@@ -294,6 +295,7 @@ TEST_F(OptionsTest, TheScreenShowsTheGroupFramesAndTheTexts) {
                 {L"Static", L"CPU温度报警  ℃"},
                 {L"Static", L"临界温度  ℃"},
                 {L"Static", L"监听地址"},
+                {L"Static", L"例如 127.0.0.1:9310，留空则不导出"},
                 {L"Edit", Field(options, IDC_OPT_GUARD_CRITICAL)},
             };
             for (const Text& text : texts) {

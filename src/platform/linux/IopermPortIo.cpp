@@ -1,6 +1,7 @@
 #include "platform/linux/IopermPortIo.h"
 
 #include "platform/BoardPortRanges.h"
+#include "platform/linux/IopermRefusalText.h"
 #include "platform/linux/MillisecondSleep.h"
 
 #include <algorithm>
@@ -45,14 +46,6 @@ int ReadPort(std::uint16_t) {
 void WritePort(std::uint16_t, int) {}
 #endif
 
-std::string PermissionText(const PortRange& range, int error) {
-    std::string text = "ioperm refused ports " + HexText(range) + ": " + std::strerror(error);
-    if (error == EPERM) {
-        text += " (run as root or with CAP_SYS_RAWIO; kernel lockdown refuses everyone)";
-    }
-    return text;
-}
-
 } // namespace
 
 IopermPortIo::IopermPortIo(std::filesystem::path ioportsFile)
@@ -93,7 +86,7 @@ bool IopermPortIo::GrantBoardPorts() {
                           [](const PortRange& granted) { SetPortAccess(granted, false); });
             return Refuse(error == EPERM ? PortAccessRefusal::NotPermitted
                                          : PortAccessRefusal::Unsupported,
-                          PermissionText(*range, error));
+                          IopermRefusalText(*range, error));
         }
     }
     m_granted = true;

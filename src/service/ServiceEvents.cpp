@@ -63,7 +63,7 @@ void ServiceReporter::Alarm(const AlarmEvent& event) {
     const bool raised = event.change == AlarmEvent::Change::Raised;
     m_sink.Report(raised ? EVENTLOG_WARNING_TYPE : EVENTLOG_INFORMATION_TYPE,
                   raised ? EVENT_ALARM_RAISED : EVENT_ALARM_CLEARED,
-                  {std::string(info.name), std::string(AlarmKindName(event.kind)),
+                  {std::string(info.name), std::string(AlarmKindWords(event.kind)),
                    QuantityText(event.sensor, event.value),
                    QuantityText(event.sensor, event.limit)});
 }

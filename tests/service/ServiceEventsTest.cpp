@@ -97,6 +97,13 @@ const std::vector<EventCase>& Cases() {
          "Alarm raised: CPU Temperature high at 71 \xC2\xB0"
          "C (limit 70 \xC2\xB0"
          "C).\r\n"},
+        {"fan alarm raised",
+         [](ServiceEventSink& sink) {
+             ServiceReporter(sink).Alarm({AlarmEvent::Change::Raised, Sensor::SystemFan,
+                                          AlarmKind::Stopped, 1785, 2000, 0});
+         },
+         10, EVENTLOG_WARNING_TYPE,
+         "Alarm raised: System Fan below minimum at 1785 RPM (limit 2000 RPM).\r\n"},
         {"alarm cleared",
          [](ServiceEventSink& sink) {
              ServiceReporter(sink).Alarm(

@@ -1,4 +1,4 @@
-#include "ctl/EventText.h"
+#include "session/EventText.h"
 
 #include <gtest/gtest.h>
 

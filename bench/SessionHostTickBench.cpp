@@ -1,0 +1,33 @@
+#include "session/SessionHost.h"
+#include "sim/SimulatedBoard.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// One tick as serve and the service run it: the session's tick, the CSV log's turn (off here)
+// and the state published to a server on loopback that nobody asks.
+void ServeTickOnSimulatedBoard(benchmark::State& state) {
+    SimulatedBoard board;
+    UnsharedBus bus;
+    SessionReporter silent;
+    Settings settings;
+    settings.exporting.listen = "127.0.0.1:0";
+    SessionHost host(board, bus, settings, silent, {});
+    host.Session().GrantPortAccess();
+    host.Session().Start();
+    std::string error;
+    if (!host.StartExport(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    TimeMs now = 0;
+    for (auto _ : state) {
+        board.Advance(500);
+        host.Tick(now += 500);
+    }
+    host.StopExport();
+}
+BENCHMARK(ServeTickOnSimulatedBoard);
+
+} // namespace

@@ -12,7 +12,9 @@
 
 ExportPublisher::ExportPublisher(ExportSettings settings, std::string computerName,
                                  ServerLimits limits)
-    : m_settings(std::move(settings)), m_computerName(std::move(computerName)), m_server(limits) {}
+    : m_settings(std::move(settings)), m_computerName(std::move(computerName)),
+      m_pages([this](const PublishedState& snapshot) { return Render(snapshot); }),
+      m_server(limits) {}
 
 ExportPublisher::ExportPublisher(ExportSettings settings)
     : ExportPublisher(std::move(settings), HostName()) {}
@@ -47,12 +49,7 @@ void ExportPublisher::Publish(const PublishedState& snapshot, TimeMs now) {
     if (!m_running) {
         return;
     }
-    const auto shared = std::make_shared<const PublishedState>(snapshot);
-    {
-        const std::lock_guard lock(m_mutex);
-        m_snapshot = shared;
-        m_pages.reset();
-    }
+    m_pages.Replace(std::make_shared<const PublishedState>(snapshot));
     if (!WritesTextfile()) {
         return;
     }
@@ -68,8 +65,7 @@ void ExportPublisher::Stop() {
     m_server.Stop();
     m_running = false;
     if (m_textfileBehind) {
-        const std::lock_guard lock(m_mutex);
-        WriteTextfile(PrometheusText(*m_snapshot));
+        WriteTextfile(PrometheusText(*m_pages.Snapshot()));
     }
 }
 
@@ -84,29 +80,12 @@ void ExportPublisher::ShareHistory(std::shared_ptr<const SharedHistory> history)
 }
 
 HttpResponse ExportPublisher::Answer(const HttpRequest& request) {
-    return Route(request, Pages().get(), m_history ? &*m_history : nullptr);
+    return Route(request, m_pages.Pages().get(), m_history ? &*m_history : nullptr);
 }
 
-// Rendered outside the lock, so that a tick never waits for it; kept unless a newer snapshot
-// came meanwhile.
-std::shared_ptr<const PublishedPages> ExportPublisher::Pages() {
-    std::shared_ptr<const PublishedState> snapshot;
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_pages || !m_snapshot) {
-            return m_pages;
-        }
-        snapshot = m_snapshot;
-    }
-    auto pages = std::make_shared<PublishedPages>();
-    pages->metrics = PrometheusText(*snapshot);
-    pages->sensorTree = SensorTreeJson(*snapshot, m_computerName);
-    pages->state = StateJson(*snapshot, m_computerName);
-    const std::lock_guard lock(m_mutex);
-    if (m_snapshot == snapshot) {
-        m_pages = pages;
-    }
-    return pages;
+PublishedPages ExportPublisher::Render(const PublishedState& snapshot) const {
+    return {PrometheusText(snapshot), SensorTreeJson(snapshot, m_computerName),
+            StateJson(snapshot, m_computerName)};
 }
 
 void ExportPublisher::WriteTextfile(const std::string& metrics) {

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +9,7 @@
 #include "export/HistoryReader.h"
 #include "export/HttpRoutes.h"
 #include "export/HttpServer.h"
+#include "export/PageCache.h"
 #include "export/PublishedState.h"
 #include "settings/Settings.h"
 
@@ -68,16 +68,13 @@ private:
     bool WritesTextfile() const { return !m_settings.textfile.empty(); }
     bool TextfileDue(TimeMs now) const;
     HttpResponse Answer(const HttpRequest& request);
-    std::shared_ptr<const PublishedPages> Pages();
+    PublishedPages Render(const PublishedState& snapshot) const;
     void WriteTextfile(const std::string& metrics);
 
     ExportSettings m_settings;
     std::string m_computerName;
 
-    mutable std::mutex m_mutex;
-    // Guarded by m_mutex: the last snapshot (null before one) and its pages once rendered.
-    std::shared_ptr<const PublishedState> m_snapshot;
-    std::shared_ptr<const PublishedPages> m_pages;
+    PageCache m_pages;
 
     bool m_running = false; // started successfully and not stopped since
 

@@ -80,19 +80,32 @@ beast::string_view BeastView(std::string_view text) {
     return {text.data(), text.size()};
 }
 
-// Whether an Accept-Encoding value allows gzip: listed (or "*") without q=0.
-bool AcceptsGzip(beast::string_view acceptEncoding) {
-    for (const auto& [coding, parameters] : http::ext_list{acceptEncoding}) {
-        if (beast::iequals(coding, "gzip") || coding == "*") {
-            for (const auto& [name, value] : parameters) {
-                if (beast::iequals(name, "q") && value.find_first_not_of("0.") == value.npos) {
-                    return false;
-                }
-            }
-            return true;
+// Whether a coding's parameters give it the weight zero, "not acceptable": q=0, with up to three
+// decimals, all zero (RFC 9110's qvalue).
+template <typename Parameters> bool WeighsZero(const Parameters& parameters) {
+    for (const auto& [name, value] : parameters) {
+        if (beast::iequals(name, "q")) {
+            return value.starts_with('0') &&
+                   (value.size() == 1 ||
+                    (value[1] == '.' && value.find_first_not_of('0', 2) == value.npos));
         }
     }
     return false;
+}
+
+// Whether an Accept-Encoding value allows gzip: named with a weight above zero, or else matched
+// by "*" with one.
+bool AcceptsGzip(beast::string_view acceptEncoding) {
+    std::optional<bool> byWildcard;
+    for (const auto& [coding, parameters] : http::ext_list{acceptEncoding}) {
+        if (beast::iequals(coding, "gzip")) {
+            return !WeighsZero(parameters);
+        }
+        if (coding == "*" && !byWildcard) {
+            byWildcard = !WeighsZero(parameters);
+        }
+    }
+    return byWildcard.value_or(false);
 }
 
 // The reason for a failed bind, in the same words on every system.
@@ -170,10 +183,18 @@ public:
         m_parser->body_limit(m_registry.limits.bodyBytes);
         Expire(m_registry.limits.requestTimeoutMs);
         WaitForClient();
+        m_readingRequest = true;
         http::async_read_header(m_socket, m_buffer, *m_parser,
                                 [self = shared_from_this()](beast::error_code code, std::size_t) {
                                     self->OnHeader(code);
                                 });
+    }
+
+    // Whether the client has sent bytes of the request this connection waits for that the worker
+    // has yet to read: then the connection is not waiting for its client.
+    bool HasUnreadRequest() const {
+        beast::error_code ignored;
+        return m_readingRequest && m_socket.available(ignored) > 0;
     }
 
     // Closes the connection at once, whatever it is waiting for, to make room for another.
@@ -298,6 +319,7 @@ private:
         m_body = std::move(body);
         Expire(m_registry.limits.responseTimeoutMs);
         WaitForClient();
+        m_readingRequest = false;
         const std::array<net::const_buffer, 2> buffers{net::buffer(m_head), net::buffer(m_body)};
         net::async_write(m_socket, buffers,
                          [self = shared_from_this()](beast::error_code code, std::size_t) {
@@ -343,6 +365,7 @@ private:
     std::string m_head;
     std::string m_body;
     bool m_keepAlive = false;
+    bool m_readingRequest = false; // rather than writing an answer
     std::list<Connection*>::iterator m_place;
     bool m_listed = true;
 };
@@ -504,11 +527,19 @@ private:
 
     // At the cap, the connection that has waited longest for its client (idle, or stalled
     // sending its request or taking its answer) makes room: a crowd of silent clients cannot
-    // keep a scrape out.
+    // keep a scrape out. A connection whose request has come in but is not read yet (the worker
+    // busy with the crowd) is not waiting for its client and stays; when every connection has
+    // one, the newcomer is closed instead.
     void Admit(Socket socket) {
-        if (!m_registry.waiting.empty() &&
-            std::ssize(m_registry.waiting) >= m_registry.limits.maxConnections) {
-            m_registry.waiting.front()->Drop();
+        std::list<Connection*>& waiting = m_registry.waiting;
+        if (!waiting.empty() && std::ssize(waiting) >= m_registry.limits.maxConnections) {
+            const auto idle = std::ranges::find_if(waiting, [](const Connection* connection) {
+                return !connection->HasUnreadRequest();
+            });
+            if (idle == waiting.end()) {
+                return;
+            }
+            (*idle)->Drop();
         }
         std::make_shared<Connection>(std::move(socket), m_registry)->ReadRequest();
     }

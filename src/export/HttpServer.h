@@ -14,7 +14,8 @@
 // answered 431 or 413 and its connection closed; one that does not arrive whole in time (counted
 // from the connection's start or the last answer, so an idle kept-alive connection too), or a
 // response the client does not take in time, closes the connection. At the connection cap the
-// connection that has waited longest for its client is closed to make room for a new one.
+// connection that has waited longest for its client is closed to make room for a new one; one
+// whose request has come in but is not read yet is not waiting.
 struct ServerLimits {
     std::size_t headerBytes = 8 * 1024; // request line and header fields
     std::size_t bodyBytes = 4 * 1024;   // a request body, read and dropped

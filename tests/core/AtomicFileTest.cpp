@@ -11,11 +11,42 @@
 #include <string>
 
 #ifndef _WIN32
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
+
+#ifndef _WIN32
+
+namespace {
+
+bool g_fsyncFails = false;
+
+// While one lives, every fsync fails as a disk that cannot flush does.
+class FailingFsync {
+public:
+    FailingFsync() { g_fsyncFails = true; }
+    ~FailingFsync() { g_fsyncFails = false; }
+    FailingFsync(const FailingFsync&) = delete;
+    FailingFsync& operator=(const FailingFsync&) = delete;
+};
+
+} // namespace
+
+// The test program is linked with --wrap=fsync (tests/CMakeLists.txt): the code under test
+// calls this in place of the system's fsync.
+extern "C" int __real_fsync(int fd);
+extern "C" int __wrap_fsync(int fd) {
+    if (g_fsyncFails) {
+        errno = EIO;
+        return -1;
+    }
+    return __real_fsync(fd);
+}
+
+#endif
 
 namespace {
 
@@ -101,6 +132,18 @@ TEST_F(AtomicFileTest, ALinkPlantedAtAnyNameIsNeverFollowed) {
         WriteWholeFile(m_folder.Path() / kTarget, kTargetText);
     }
     umask(previousMask);
+}
+
+// Content that was written but never reached the disk could come back empty after a power
+// loss: a flush that fails is a failed write, and the old file stays as it was.
+TEST_F(AtomicFileTest, AFlushThatFailsKeepsTheOldFileWhole) {
+    WriteWholeFile(File(), "old");
+    {
+        const FailingFsync failing;
+        EXPECT_EQ(WriteFileAtomically(Utf8(File()), kContent), std::errc::io_error);
+    }
+    EXPECT_EQ(ReadWholeFile(File()), "old");
+    EXPECT_EQ(Names(), (std::set<std::string>{kTarget, "sorvane.prom"}));
 }
 
 #endif

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,44 @@ TEST(HistoryJsonTest, PointsEndAtTheStepAfterTheLatestTickAndGapsAreNull) {
     // Single-precision values come out as the reading was: 1.472 V, not 1.4720000029.
     EXPECT_EQ(answer["series"][2]["avg"][9].get<double>(), 1.472);
     EXPECT_EQ(answer["series"][6]["max"][9].get<double>(), 3000);
+}
+
+// Step is range / points, with its fraction when the points do not divide the range; points end
+// on the first multiple of the step after the latest tick, so the last point holds that tick,
+// one on an edge included.
+TEST(HistoryJsonTest, TheLastPointHoldsTheLatestTickAndEndsOnAMultipleOfTheStep) {
+    constexpr TimeMs kHourMs = 60 * 60 * 1000;
+    struct EdgeCase {
+        const char* query;
+        TimeMs rangeMs;
+        int points;
+        TimeMs latest; // after kBase, which is on a multiple of every step here
+        int endSteps;  // the points end endSteps steps after kBase
+    };
+    const EdgeCase cases[] = {
+        {"range=5m&points=10", kFiveMinutesMs, 10, 149'500, 5},
+        {"range=5m&points=10", kFiveMinutesMs, 10, 150'000, 6}, // on an edge
+        {"range=5m&points=7", kFiveMinutesMs, 7, 100'000, 3},
+        {"range=5m&points=7", kFiveMinutesMs, 7, 300'000, 8}, // on an edge
+        {"range=1h&points=7", kHourMs, 7, 514'000, 1},        // just before 514 285.71
+        {"range=1h&points=7", kHourMs, 7, 514'500, 2},        // just after it
+    };
+    for (const EdgeCase& c : cases) {
+        SCOPED_TRACE(std::string(c.query) + ", latest tick at +" + std::to_string(c.latest));
+        History history;
+        AddTicks(history, kBase + c.latest - 10'000, kBase + c.latest, 40);
+        history.Add(SteadyReadings(kBase + c.latest, 50));
+
+        const Json answer = Answer(history, c.query);
+        const double step = static_cast<double>(c.rangeMs) / c.points;
+        EXPECT_DOUBLE_EQ(answer["step"].get<double>(), step);
+        // "start" is whole milliseconds: the exact start's within a millisecond.
+        const double end = static_cast<double>(kBase) + c.endSteps * step;
+        EXPECT_LT(std::abs(answer["start"].get<double>() + c.rangeMs - end), 1.0);
+        const Json& cpu = answer["series"][0];
+        ASSERT_EQ(cpu["max"].size(), static_cast<std::size_t>(c.points));
+        EXPECT_EQ(cpu["max"].back(), 50);
+    }
 }
 
 TEST(HistoryJsonTest, AClockSetBackDropsWhatIsAheadOfIt) {

@@ -19,6 +19,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,9 +37,10 @@ HttpResponse Echo(const HttpRequest& request) {
 
 // A server on a loopback port of the system's choosing.
 struct Rig {
-    explicit Rig(ServerLimits limits = {}, ListenAddress address = {"127.0.0.1", 0})
+    explicit Rig(ServerLimits limits = {}, ListenAddress address = {"127.0.0.1", 0},
+                 HttpServer::Handler handler = Echo)
         : server(limits) {
-        started = server.Start(address, Echo, error);
+        started = server.Start(address, std::move(handler), error);
     }
 
     HttpServer server;
@@ -113,6 +115,91 @@ TEST(HttpServerTest, AtTheConnectionCapTheLongestWaitingConnectionMakesRoom) {
     }
     for (const auto& newcomer : newcomers) {
         EXPECT_FALSE(ClosedByServer(*newcomer, kStillOpenMs)) << "a newer connection gave way";
+    }
+}
+
+// The worker busy while a newcomer arrives and the kept-alive connection that has been idle
+// longest sends its next request: that request has come in, so its connection is not the one
+// that makes room at the cap, and it is answered.
+TEST(HttpServerTest, AtTheConnectionCapARequestThatHasComeInKeepsItsConnection) {
+    std::promise<void> busy;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    const auto handler = [&busy, released](const HttpRequest& request) {
+        if (request.target == "/busy") {
+            busy.set_value();
+            released.wait_for(kPromptly);
+        }
+        return Echo(request);
+    };
+    ServerLimits limits;
+    limits.maxConnections = 3;
+    limits.requestTimeoutMs = 60'000;
+    Rig rig(limits, {"127.0.0.1", 0}, handler);
+    ASSERT_TRUE(rig.started) << rig.error;
+    const std::uint16_t port = rig.server.Port();
+    const auto request = [](RawConnection& connection, const std::string& target) {
+        return connection.Send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    };
+    // Taken in this order, the kept-alive connection waits longest once it has its answer.
+    RawConnection kept(port);
+    ASSERT_TRUE(request(kept, "/first"));
+    ASSERT_TRUE(kept.ReceiveUntil("GET /first", kAnswerTimeoutMs).starts_with("HTTP/1.1 200"));
+    RawConnection silent(port);
+    RawConnection worker(port);
+    ASSERT_TRUE(request(worker, "/busy"));
+    ASSERT_EQ(busy.get_future().wait_for(kPromptly), std::future_status::ready);
+
+    RawConnection newcomer(port);
+    ASSERT_TRUE(request(kept, "/second"));
+    release.set_value();
+    EXPECT_TRUE(kept.ReceiveUntil("GET /second", kAnswerTimeoutMs).starts_with("HTTP/1.1 200"));
+    EXPECT_TRUE(ClosedByServer(silent, kAnswerTimeoutMs));
+    ASSERT_TRUE(request(newcomer, "/new"));
+    EXPECT_TRUE(newcomer.ReceiveUntil("GET /new", kAnswerTimeoutMs).starts_with("HTTP/1.1 200"));
+}
+
+// gzip is taken when named, or else matched by "*", with a weight above zero; a weight is zero
+// as "0" with up to three decimals, all zero.
+TEST(HttpServerTest, GzipIsTakenUnlessAcceptEncodingWeighsItZero) {
+    struct EncodingCase {
+        const char* acceptEncoding; // null: no such field
+        bool gzip;
+    };
+    const EncodingCase cases[] = {
+        {nullptr, false},
+        {"gzip", true},
+        {"br, gzip;q=0.8, deflate", true},
+        {"GZip;Q=1.000", true},
+        {"gzip;q=0.001", true},
+        {"gzip;q=0", false},
+        {"gzip;q=0.", false},
+        {"gzip;q=0.0", false},
+        {"gzip; q=0.00", false},
+        {"gzip;Q=0.000", false},
+        {"deflate, br", false},
+        {"identity", false},
+        {"*", true},
+        {"*;q=0", false},
+        {"*, gzip;q=0.0", false},
+        {"gzip;q=0, *", false},
+    };
+    const auto handler = [](const HttpRequest& request) {
+        return HttpResponse{200, "text/plain", request.acceptsGzip ? "gzip" : "identity", {}};
+    };
+    Rig rig({}, {"127.0.0.1", 0}, handler);
+    ASSERT_TRUE(rig.started) << rig.error;
+    for (const EncodingCase& c : cases) {
+        SCOPED_TRACE(c.acceptEncoding ? c.acceptEncoding : "(none)");
+        RequestFields fields;
+        if (c.acceptEncoding != nullptr) {
+            fields["Accept-Encoding"] = c.acceptEncoding;
+        }
+        std::string error;
+        const auto reply =
+            LoopbackRequest(rig.server.Port(), "GET", "/", error, kAnswerTimeoutMs, fields);
+        ASSERT_TRUE(reply) << error;
+        EXPECT_EQ(reply->body, c.gzip ? "gzip" : "identity");
     }
 }
 

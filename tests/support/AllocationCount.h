@@ -2,8 +2,9 @@
 
 #include <cstddef>
 
-// The bytes this thread asks of the global operator new while one lives (linking this in puts
-// a counting operator new in place of the library's).
+// The bytes this thread asks of the global operator new, in any of its forms, while one lives
+// (linking this in puts counting forms of operator new, and their operator delete, in place of
+// the library's).
 class AllocationCount {
 public:
     AllocationCount();

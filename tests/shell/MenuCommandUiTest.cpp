@@ -5,6 +5,7 @@
 #include "framework/CMenu.h"
 #include "framework/MessageMapEntries.h"
 #include "ui/main/MenuCommandUi.h"
+#include "ui/main/VoltageMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,10 @@ constexpr UINT kPlainId = 0x9004;
 constexpr UINT kFirstPlatformSysCommand = 0xF000;
 constexpr UINT kEndMenuPeriodMs = 50;
 
-// A dialog on the main template (so with the real menu bar) whose popups go through the
-// routing. It records every request the routing makes of it; its map has update handlers for a
-// few ids, which run whatever a test put in `onUpdate`, and one command handler (ID_MEM_DEFAULT).
+// A dialog on the main template (so with the real menu bar, its voltage menu filled as the main
+// dialog fills it) whose popups go through the routing. It records every request the routing
+// makes of it; its map has update handlers for a few ids, which run whatever a test put in
+// `onUpdate`, and one command handler (ID_MEM_DEFAULT).
 class MenuProbeDlg : public ScriptHostDialog {
 public:
     struct Offer {
@@ -70,6 +72,12 @@ public:
     std::map<UINT, std::function<void(CCmdUI&)>> onUpdate;
 
 protected:
+    BOOL OnInitDialog() override {
+        const BOOL result = ScriptHostDialog::OnInitDialog();
+        FillVoltageMenu(*GetMenu());
+        return result;
+    }
+
     const MessageMap* GetMessageMap() const override {
         static constexpr MessageMapEntry entries[] = {
             MessageEntry<WM_INITMENUPOPUP, &MenuProbeDlg::OnInitMenuPopup>(),

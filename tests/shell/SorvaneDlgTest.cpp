@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -147,6 +148,71 @@ TEST_F(MainDialogTest, TemplateAsCreated) {
         EXPECT_TRUE(GetMenuState(sysMenu->m_hMenu, last - 1, MF_BYPOSITION) & MF_SEPARATOR);
     });
     EXPECT_TRUE(closer.boxes.empty());
+}
+
+// Each rail's popup: its default, a separator, its values in volts, each under its command id.
+TEST_F(MainDialogTest, VoltageMenuListsEveryRailsSettingsUnderTheirIds) {
+    struct Item {
+        UINT id; // 0 for a separator
+        const wchar_t* text;
+    };
+    struct Popup {
+        const wchar_t* text;
+        std::vector<Item> items;
+    };
+    const std::vector<Popup> expected = {
+        {L"CPU电压",
+         {{ID_CPU_DEFAULT, L"默认"},
+          {0, L""},
+          {ID_CPU_1340, L"1.340伏"},
+          {ID_CPU_1365, L"1.365伏"},
+          {ID_CPU_1390, L"1.390伏"},
+          {ID_CPU_1415, L"1.415伏"},
+          {ID_CPU_1440, L"1.440伏"},
+          {ID_CPU_1465, L"1.465伏"},
+          {ID_CPU_1490, L"1.490伏"},
+          {ID_CPU_1515, L"1.515伏"},
+          {ID_CPU_1540, L"1.540伏"}}},
+        {L"内存电压",
+         {{ID_MEM_DEFAULT, L"默认电压"},
+          {0, L""},
+          {ID_MEM_PLUS30, L"+ 0.03伏"},
+          {ID_MEM_PLUS60, L"+ 0.06伏"},
+          {ID_MEM_PLUS90, L"+ 0.09伏"}}},
+        {L"芯片组电压",
+         {{ID_CHIPSET_DEFAULT, L"默认电压"},
+          {0, L""},
+          {ID_CHIPSET_PLUS30, L"+ 0.03伏"},
+          {ID_CHIPSET_PLUS60, L"+ 0.06伏"},
+          {ID_CHIPSET_PLUS90, L"+ 0.09伏"}}},
+    };
+    const auto textAt = [](HMENU menu, int position) {
+        wchar_t text[64] = {};
+        GetMenuStringW(menu, static_cast<UINT>(position), text, 64, MF_BYPOSITION);
+        return std::wstring(text);
+    };
+    ScriptedDialog dlg(port, bus);
+    dlg.Run([&](ScriptedDialog& d) {
+        d.KillTimer(IDT_REFRESH);
+        const HMENU voltage = GetSubMenu(GetMenu(d.m_hWnd), 1);
+        EXPECT_EQ(textAt(GetMenu(d.m_hWnd), 1), L"调压(&V)");
+        ASSERT_EQ(GetMenuItemCount(voltage), static_cast<int>(expected.size()));
+        for (int p = 0; p < static_cast<int>(expected.size()); ++p) {
+            SCOPED_TRACE(p);
+            EXPECT_EQ(textAt(voltage, p), expected[p].text);
+            const HMENU popup = GetSubMenu(voltage, p);
+            const std::vector<Item>& items = expected[p].items;
+            ASSERT_EQ(GetMenuItemCount(popup), static_cast<int>(items.size()));
+            for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(GetMenuItemID(popup, i), items[i].id);
+                EXPECT_EQ(textAt(popup, i), items[i].text);
+                EXPECT_EQ(
+                    (GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) != 0,
+                    items[i].id == 0);
+            }
+        }
+    });
 }
 
 TEST_F(MainDialogTest, SimulatedCaptionIsMarked) {

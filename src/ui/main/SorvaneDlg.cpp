@@ -5,6 +5,7 @@
 #include "framework/CMenu.h"
 #include "framework/CWinApp.h"
 #include "framework/MessageMapEntries.h"
+#include "monitor/TickInterval.h"
 #include "session/WallClock.h"
 #include "ui/about/AboutDlg.h"
 #include "ui/main/MenuCommandUi.h"
@@ -12,8 +13,6 @@
 #include "voltage/VoltageCommand.h"
 
 namespace {
-
-constexpr UINT kRefreshPeriodMs = 500;
 
 constexpr const char* kSimulatedCaptionSuffix = " (模拟)";
 constexpr const char* kPortAccessRefusedText = "Winio 初始化失败!磐测助手无法正常运行。";
@@ -40,25 +39,7 @@ const MessageMap* CSorvaneDlg::GetMessageMap() const {
         MessageEntry<WM_QUERYDRAGICON, &CSorvaneDlg::OnQueryDragIcon>(),
         MessageEntry<WM_TIMER, &CSorvaneDlg::OnTimer>(),
         CommandEntry<ID_FILE_EXIT, &CSorvaneDlg::OnFileExit>(),
-        CommandEntry<ID_CHIPSET_DEFAULT, &CSorvaneDlg::OnChipsetDefault>(),
-        CommandEntry<ID_CHIPSET_PLUS30, &CSorvaneDlg::OnChipsetPlus30>(),
-        CommandEntry<ID_CHIPSET_PLUS90, &CSorvaneDlg::OnChipsetPlus90>(),
-        CommandEntry<ID_CHIPSET_PLUS60, &CSorvaneDlg::OnChipsetPlus60>(),
         CommandEntry<ID_HELP_INSTRUCTIONS, &CSorvaneDlg::OnHelpInstructions>(),
-        CommandEntry<ID_CPU_1340, &CSorvaneDlg::OnCpu1340>(),
-        CommandEntry<ID_CPU_1365, &CSorvaneDlg::OnCpu1365>(),
-        CommandEntry<ID_CPU_1390, &CSorvaneDlg::OnCpu1390>(),
-        CommandEntry<ID_CPU_1415, &CSorvaneDlg::OnCpu1415>(),
-        CommandEntry<ID_CPU_1440, &CSorvaneDlg::OnCpu1440>(),
-        CommandEntry<ID_CPU_1465, &CSorvaneDlg::OnCpu1465>(),
-        CommandEntry<ID_CPU_1490, &CSorvaneDlg::OnCpu1490>(),
-        CommandEntry<ID_CPU_1515, &CSorvaneDlg::OnCpu1515>(),
-        CommandEntry<ID_CPU_1540, &CSorvaneDlg::OnCpu1540>(),
-        CommandEntry<ID_CPU_DEFAULT, &CSorvaneDlg::OnCpuDefault>(),
-        CommandEntry<ID_MEM_DEFAULT, &CSorvaneDlg::OnMemDefault>(),
-        CommandEntry<ID_MEM_PLUS30, &CSorvaneDlg::OnMemPlus30>(),
-        CommandEntry<ID_MEM_PLUS60, &CSorvaneDlg::OnMemPlus60>(),
-        CommandEntry<ID_MEM_PLUS90, &CSorvaneDlg::OnMemPlus90>(),
         MessageEntry<WM_CTLCOLOR, &CSorvaneDlg::OnCtlColor>(),
         MessageEntry<WM_CLOSE, &CSorvaneDlg::OnClose>(),
         MessageEntry<WM_DESTROY, &CSorvaneDlg::OnDestroy>(),
@@ -101,6 +82,9 @@ BOOL CSorvaneDlg::OnInitDialog() {
         }
     }
 
+    if (CMenu* menuBar = GetMenu()) {
+        FillVoltageMenu(*menuBar);
+    }
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
     if (m_bSimulated) {
@@ -114,7 +98,7 @@ BOOL CSorvaneDlg::OnInitDialog() {
     }
     AddTrayIcon();
     m_session.Start();
-    SetTimer(IDT_REFRESH, kRefreshPeriodMs, nullptr);
+    SetTimer(IDT_REFRESH, static_cast<UINT>(kNominalTickIntervalMs), nullptr);
     StartExport();
     TellSettingsErrors();
     return TRUE;
@@ -156,59 +140,14 @@ void CSorvaneDlg::RunVoltage(UINT id) {
     }
 }
 
-void CSorvaneDlg::OnChipsetDefault() {
-    RunVoltage(ID_CHIPSET_DEFAULT);
-}
-void CSorvaneDlg::OnChipsetPlus30() {
-    RunVoltage(ID_CHIPSET_PLUS30);
-}
-void CSorvaneDlg::OnChipsetPlus90() {
-    RunVoltage(ID_CHIPSET_PLUS90);
-}
-void CSorvaneDlg::OnChipsetPlus60() {
-    RunVoltage(ID_CHIPSET_PLUS60);
-}
-void CSorvaneDlg::OnCpu1340() {
-    RunVoltage(ID_CPU_1340);
-}
-void CSorvaneDlg::OnCpu1365() {
-    RunVoltage(ID_CPU_1365);
-}
-void CSorvaneDlg::OnCpu1390() {
-    RunVoltage(ID_CPU_1390);
-}
-void CSorvaneDlg::OnCpu1415() {
-    RunVoltage(ID_CPU_1415);
-}
-void CSorvaneDlg::OnCpu1440() {
-    RunVoltage(ID_CPU_1440);
-}
-void CSorvaneDlg::OnCpu1465() {
-    RunVoltage(ID_CPU_1465);
-}
-void CSorvaneDlg::OnCpu1490() {
-    RunVoltage(ID_CPU_1490);
-}
-void CSorvaneDlg::OnCpu1515() {
-    RunVoltage(ID_CPU_1515);
-}
-void CSorvaneDlg::OnCpu1540() {
-    RunVoltage(ID_CPU_1540);
-}
-void CSorvaneDlg::OnCpuDefault() {
-    RunVoltage(ID_CPU_DEFAULT);
-}
-void CSorvaneDlg::OnMemDefault() {
-    RunVoltage(ID_MEM_DEFAULT);
-}
-void CSorvaneDlg::OnMemPlus30() {
-    RunVoltage(ID_MEM_PLUS30);
-}
-void CSorvaneDlg::OnMemPlus60() {
-    RunVoltage(ID_MEM_PLUS60);
-}
-void CSorvaneDlg::OnMemPlus90() {
-    RunVoltage(ID_MEM_PLUS90);
+BOOL CSorvaneDlg::OnCmdMsg(UINT id, CmdCode code, void* extra) {
+    if (code != CmdCode::UpdateCommandUi && FindVoltageCommand(id) != nullptr) {
+        if (code == CmdCode::Command) {
+            RunVoltage(id);
+        }
+        return TRUE;
+    }
+    return CDialog::OnCmdMsg(id, code, extra);
 }
 
 void CSorvaneDlg::OnHelpInstructions() {

@@ -52,31 +52,15 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnInitDialog() override;
+    // Voltage menu items run their commands without an entry each in the message map.
+    BOOL OnCmdMsg(UINT id, CmdCode code, void* extra) override;
 
     void OnSysCommand(UINT nID, LPARAM lParam);
     void OnPaint();
     HCURSOR OnQueryDragIcon();
     void OnTimer(UINT_PTR nIDEvent);
     void OnFileExit();
-    void OnChipsetDefault();
-    void OnChipsetPlus30();
-    void OnChipsetPlus90();
-    void OnChipsetPlus60();
     void OnHelpInstructions();
-    void OnCpu1340();
-    void OnCpu1365();
-    void OnCpu1390();
-    void OnCpu1415();
-    void OnCpu1440();
-    void OnCpu1465();
-    void OnCpu1490();
-    void OnCpu1515();
-    void OnCpu1540();
-    void OnCpuDefault();
-    void OnMemDefault();
-    void OnMemPlus30();
-    void OnMemPlus60();
-    void OnMemPlus90();
     HBRUSH OnCtlColor(HDC hDC, HWND hCtl, UINT nCtlColor);
     void OnClose();
     void OnDestroy();

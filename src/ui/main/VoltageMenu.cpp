@@ -1,47 +1,61 @@
 #include "ui/main/VoltageMenu.h"
 
-#include "res/resource.h"
+#include "framework/CMenu.h"
 #include "voltage/VoltageCommand.h"
 
-#include <algorithm>
-#include <array>
+#include <string>
 #include <string_view>
 
 namespace {
 
 using Rail = VoltageCommand::Rail;
 
-struct VoltageMenuItem {
-    unsigned id;
+// The voltage menu's place in the menu bar.
+constexpr int kVoltageMenuPosition = 1;
+
+constexpr const char* kVoltUnit = "伏";
+
+// A rail's popup and how its default item reads.
+struct RailPopup {
     Rail rail;
-    std::string_view value;
+    const char* defaultLabel;
 };
 
-constexpr std::array<VoltageMenuItem, 18> kVoltageMenu = {{
-    {ID_CPU_DEFAULT, Rail::Cpu, "default"},
-    {ID_CPU_1340, Rail::Cpu, "1.340"},
-    {ID_CPU_1365, Rail::Cpu, "1.365"},
-    {ID_CPU_1390, Rail::Cpu, "1.390"},
-    {ID_CPU_1415, Rail::Cpu, "1.415"},
-    {ID_CPU_1440, Rail::Cpu, "1.440"},
-    {ID_CPU_1465, Rail::Cpu, "1.465"},
-    {ID_CPU_1490, Rail::Cpu, "1.490"},
-    {ID_CPU_1515, Rail::Cpu, "1.515"},
-    {ID_CPU_1540, Rail::Cpu, "1.540"},
-    {ID_MEM_DEFAULT, Rail::Memory, "default"},
-    {ID_MEM_PLUS30, Rail::Memory, "+0.03"},
-    {ID_MEM_PLUS60, Rail::Memory, "+0.06"},
-    {ID_MEM_PLUS90, Rail::Memory, "+0.09"},
-    {ID_CHIPSET_DEFAULT, Rail::Chipset, "default"},
-    {ID_CHIPSET_PLUS30, Rail::Chipset, "+0.03"},
-    {ID_CHIPSET_PLUS60, Rail::Chipset, "+0.06"},
-    {ID_CHIPSET_PLUS90, Rail::Chipset, "+0.09"},
-}};
+// In the order of the popups in the voltage menu.
+constexpr RailPopup kRailPopups[] = {
+    {Rail::Cpu, "默认"},
+    {Rail::Memory, "默认电压"},
+    {Rail::Chipset, "默认电压"},
+};
+
+// "1.340伏", "+ 0.03伏".
+std::string ValueLabel(std::string_view value) {
+    std::string label(value);
+    if (label.starts_with('+')) {
+        label.insert(1, " ");
+    }
+    return label + kVoltUnit;
+}
+
+void FillRailPopup(CMenu& popup, const RailPopup& railPopup) {
+    for (const VoltageCommand& command : g_voltageCommands) {
+        if (command.rail() != railPopup.rail) {
+            continue;
+        }
+        if (command.value == kDefaultVoltageValue) {
+            popup.AppendMenu(MF_STRING, command.menuId, railPopup.defaultLabel);
+            popup.AppendMenu(MF_SEPARATOR);
+        } else {
+            popup.AppendMenu(MF_STRING, command.menuId, ValueLabel(command.value));
+        }
+    }
+}
 
 } // namespace
 
-const VoltageCommand* FindVoltageCommand(unsigned id) {
-    const auto it = std::find_if(kVoltageMenu.begin(), kVoltageMenu.end(),
-                                 [id](const VoltageMenuItem& item) { return item.id == id; });
-    return it == kVoltageMenu.end() ? nullptr : FindVoltageCommand(it->rail, it->value);
+void FillVoltageMenu(CMenu& menuBar) {
+    CMenu* voltageMenu = menuBar.GetSubMenu(kVoltageMenuPosition);
+    for (int position = 0; position < static_cast<int>(std::size(kRailPopups)); ++position) {
+        FillRailPopup(*voltageMenu->GetSubMenu(position), kRailPopups[position]);
+    }
 }

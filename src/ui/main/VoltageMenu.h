@@ -1,6 +1,7 @@
 #pragma once
 
-struct VoltageCommand;
+class CMenu;
 
-// The voltage command of menu item `id`, or null.
-const VoltageCommand* FindVoltageCommand(unsigned id);
+// Fills the voltage menu of `menuBar` from the voltage command table: each rail's popup gets its
+// default, a separator, then its values in volts.
+void FillVoltageMenu(CMenu& menuBar);

@@ -1,4 +1,5 @@
 #include "readings/ThermalGuard.h"
+#include "support/ReadingsBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -113,10 +114,12 @@ TEST(ThermalGuard, AsksOncePerExcursionAfterTheHoldTime) {
     for (const auto& c : kCases) {
         ThermalGuard guard(c.settings);
         for (const auto& tick : c.ticks) {
-            Readings readings;
-            readings.time = tick.time;
-            readings.chipMissing = tick.cpuTemp == kNoChip;
-            readings.cpuTemp = readings.chipMissing ? 0xFF : tick.cpuTemp;
+            ReadingsBuilder readings(tick.time);
+            if (tick.cpuTemp == kNoChip) {
+                readings.ChipMissing();
+            } else {
+                readings.CpuTemp(tick.cpuTemp);
+            }
             EXPECT_EQ(guard.Observe(readings, tick.raised), tick.acts)
                 << c.name << " at " << tick.time << " ms";
         }

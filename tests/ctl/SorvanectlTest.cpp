@@ -1,5 +1,6 @@
 #include "ctl/Sorvanectl.h"
 #include "ctl/CtlOptions.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TempFolder.h"
 #include "support/Utf8Paths.h"
 #include "support/WholeFile.h"
@@ -36,20 +37,11 @@ std::string Drain(std::FILE* file) {
     return text;
 }
 
-void SetFault(const char* fault) {
-#ifdef _WIN32
-    _putenv_s("SORVANE_SIMULATE_FAULT", fault);
-#else
-    setenv("SORVANE_SIMULATE_FAULT", fault, 1);
-#endif
-}
-
 CtlRun Ctl(std::vector<std::string> arguments, const char* fault = "") {
-    SetFault(fault);
+    const ScopedEnvironmentVariable faultVariable("SORVANE_SIMULATE_FAULT", fault);
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     const int exit = RunSorvanectl(arguments, out, err);
-    SetFault("");
     return {exit, Drain(out), Drain(err)};
 }
 

@@ -100,6 +100,7 @@ TEST_F(MainDialogTest, TemplateAsCreated) {
         {IDC_CHIPSET_VOLT, L"Edit", L""},
     };
     ScriptedDialog dlg(port, bus);
+    dlg.WithRefreshTimer();
     dlg.Run([&](ScriptedDialog& d) {
         ASSERT_TRUE(d.KillTimer(IDT_REFRESH)) << "the refresh timer runs";
         const HWND hwnd = d.m_hWnd;
@@ -193,7 +194,6 @@ TEST_F(MainDialogTest, VoltageMenuListsEveryRailsSettingsUnderTheirIds) {
     };
     ScriptedDialog dlg(port, bus);
     dlg.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         const HMENU voltage = GetSubMenu(GetMenu(d.m_hWnd), 1);
         EXPECT_EQ(textAt(GetMenu(d.m_hWnd), 1), L"调压(&V)");
         ASSERT_EQ(GetMenuItemCount(voltage), static_cast<int>(expected.size()));
@@ -225,6 +225,7 @@ TEST_F(MainDialogTest, SimulatedCaptionIsMarked) {
 TEST_F(MainDialogTest, StartupReadsChipsetBeforeTheFirstTick) {
     port.defaultByte = kDone; // status "done, no error"; the data port answers 0x80 as well
     ScriptedDialog dlg(port, bus);
+    dlg.WithRefreshTimer();
     dlg.Run([&](ScriptedDialog& d) {
         EXPECT_EQ(BoxTexts(d), InitialTexts());
         ASSERT_TRUE(
@@ -245,6 +246,7 @@ TEST_F(MainDialogTest, StartupReadsChipsetBeforeTheFirstTick) {
 TEST_F(MainDialogTest, RefusedPortAccessStopsWithOneMessage) {
     port.grantAccess = false;
     ScriptedDialog dlg(port, bus);
+    dlg.WithRefreshTimer();
     dlg.Run([&](ScriptedDialog& d) {
         EXPECT_FALSE(d.KillTimer(IDT_REFRESH)) << "no refresh timer";
         PumpFor(1200);
@@ -270,6 +272,7 @@ LRESULT CALLBACK CountSetTexts(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
 TEST_F(MainDialogTest, TickPushesThreeTimesAndSetsOnlyChangedTexts) {
     port.defaultByte = kDone;
     ScriptedDialog dlg(port, bus);
+    dlg.WithRefreshTimer();
     dlg.Run([&](ScriptedDialog& d) {
         ASSERT_TRUE(d.KillTimer(IDT_REFRESH));
         g_setTexts = 0;
@@ -291,7 +294,6 @@ TEST_F(MainDialogTest, BusesHeldElsewhereSkipTheTickAndTheChipsetReadBack) {
     RefusingArbiter chipTaken(BusArbiter::Bus::HardwareMonitor);
     ScriptedDialog skipping(port, chipTaken);
     skipping.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         port.trace.clear();
         d.Tick();
         EXPECT_TRUE(port.trace.empty()) << "the tick waits for its bus";
@@ -302,7 +304,6 @@ TEST_F(MainDialogTest, BusesHeldElsewhereSkipTheTickAndTheChipsetReadBack) {
     RefusingArbiter smbusTaken(BusArbiter::Bus::Smbus);
     ScriptedDialog unknownChipset(port, smbusTaken);
     unknownChipset.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         EXPECT_FALSE(TouchesPort(port.trace, kSmbusFirst, kSmbusLast));
         d.Tick();
         EXPECT_EQ(d.BoxText(IDC_CPU_TEMP), L"128");
@@ -339,6 +340,7 @@ TEST_F(MainDialogTest, VoltageCommandsWriteTheRegulator) {
     };
     port.defaultByte = kDone;
     ScriptedDialog dlg(port, bus);
+    dlg.WithRefreshTimer();
     dlg.Run([&](ScriptedDialog& d) {
         ASSERT_TRUE(d.KillTimer(IDT_REFRESH));
         for (const VoltageCase& c : cases) {
@@ -400,7 +402,6 @@ TEST_F(MainDialogTest, VoltageCommandsThatCannotRunSayWhy) {
         BusArbiter& arbiter = c.smbusBusy ? static_cast<BusArbiter&>(smbusTaken) : bus;
         ScriptedDialog dlg(space, arbiter);
         dlg.Run([&](ScriptedDialog& d) {
-            d.KillTimer(IDT_REFRESH);
             for (UINT id : c.ids) {
                 SCOPED_TRACE(id);
                 space.trace.clear();
@@ -449,7 +450,6 @@ TEST_F(MainDialogTest, ExitPaths) {
         SCOPED_TRACE(c.name);
         ScriptedDialog dlg(port, bus);
         const INT_PTR endCode = dlg.Run([&](ScriptedDialog& d) {
-            d.KillTimer(IDT_REFRESH);
             SetDlgItemTextW(d.m_hWnd, IDC_CPU_TEMP, L"42");
             SetDlgItemTextW(d.m_hWnd, IDC_CPU_FAN, L"手动");
             c.action(d);
@@ -465,7 +465,6 @@ TEST_F(MainDialogTest, ExitPaths) {
 TEST_F(MainDialogTest, UnparsableTemperatureKeepsTheDialogOpen) {
     ScriptedDialog dlg(port, bus);
     const INT_PTR endCode = dlg.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         SetDlgItemTextW(d.m_hWnd, IDC_SYS_TEMP, L"abc");
         d.SendMessage(WM_COMMAND, IDOK);
         EXPECT_NE(d.m_hWnd, nullptr);
@@ -479,7 +478,6 @@ TEST_F(MainDialogTest, UnparsableTemperatureKeepsTheDialogOpen) {
 TEST_F(MainDialogTest, CommandRoutingFindsHandlersWithoutRunningThem) {
     ScriptedDialog dlg(port, bus);
     dlg.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         port.trace.clear();
         EXPECT_TRUE(d.OnCmdMsg(ID_CPU_1340, CmdCode::HasCommandHandler, nullptr));
         EXPECT_TRUE(d.OnCmdMsg(ID_HELP, CmdCode::HasCommandHandler, nullptr)) << "the app's help";

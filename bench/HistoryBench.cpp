@@ -1,5 +1,6 @@
 #include "readings/History.h"
 #include "readings/Statistics.h"
+#include "support/ReadingsBuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,17 +14,11 @@ constexpr int kColumns = 600;
 
 // A tick's readings, with temperatures that move from tick to tick.
 Readings ReadingAt(TimeMs time) {
-    Readings readings;
-    readings.time = time;
-    readings.cpuTemp = static_cast<int>(40 + time / kTickMs % 10);
-    readings.systemTemp = static_cast<int>(30 + time / kMinuteMs % 10);
-    readings.cpuVolts = 1.472;
-    readings.memoryVolts = 2.56;
-    readings.v12Volts = 12.16;
-    readings.chipsetVolts = 1.3;
-    readings.cpuFan = {FanReading::State::Running, 3000};
-    readings.systemFan = {FanReading::State::Stopped, 0};
-    return readings;
+    return ReadingsBuilder(time)
+        .CpuTemp(static_cast<int>(40 + time / kTickMs % 10))
+        .SystemTemp(static_cast<int>(30 + time / kMinuteMs % 10))
+        .ChipsetVolts(1.3)
+        .SystemFan({FanReading::State::Stopped, 0});
 }
 
 // What each refresh tick records: the history and the statistics.

@@ -1,8 +1,11 @@
 #include "ctl/CtlOptions.h"
 
+#include "voltage/VoltageCommand.h"
+
 #include <algorithm>
 #include <charconv>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -96,7 +99,7 @@ struct Subcommand {
     Command command;
     std::string_view options; // the names of accepted options, space-separated
     std::size_t maxPositional;
-    std::string_view usage;
+    std::string_view usage; // set's starts after the lines that list the voltage values
 };
 
 constexpr Subcommand kSubcommands[] = {
@@ -113,9 +116,6 @@ constexpr Subcommand kSubcommands[] = {
      "  log.directory).\n"
      "  --interval takes 100ms .. 1h with its unit: 500ms, 2s, 1.5s, 5m, 1h.\n"},
     {"set", Command::Set, "--simulate --config", 2,
-     "sorvanectl set cpu 1.340|1.365|1.390|1.415|1.440|1.465|1.490|1.515|1.540|default\n"
-     "sorvanectl set memory default|+0.03|+0.06|+0.09\n"
-     "sorvanectl set chipset default|+0.03|+0.06|+0.09        [--simulate]\n"
      "  One regulator setting; without a value, the accepted values. Reads no setting of the\n"
      "  settings file.\n"},
     {"serve", Command::Serve, "--listen --textfile --log --interval --simulate --config", 0,
@@ -146,6 +146,48 @@ constexpr std::string_view kExitCodes =
     "10 service control failed"
 #endif
     ".\n";
+
+// A rail's values from low to high, as set's usage lists them: the default of a rail set by
+// offsets is its lowest setting; an absolute rail's default (the board's own) follows its values.
+std::string UsageValues(VoltageCommand::Rail rail) {
+    std::vector<std::string_view> values;
+    bool hasDefault = false;
+    bool offsets = false;
+    for (const VoltageCommand& command : g_voltageCommands) {
+        if (command.rail() != rail) {
+            continue;
+        }
+        if (command.value == kDefaultVoltageValue) {
+            hasDefault = true;
+        } else {
+            values.push_back(command.value);
+            offsets = command.value.starts_with('+');
+        }
+    }
+    if (hasDefault) {
+        values.insert(offsets ? values.begin() : values.end(), kDefaultVoltageValue);
+    }
+    std::string text;
+    for (const std::string_view value : values) {
+        text += text.empty() ? "" : "|";
+        text += value;
+    }
+    return text;
+}
+
+// "sorvanectl set cpu 1.340|...": a line per rail, the last one with set's option.
+std::string SetUsageLines() {
+    std::string lines;
+    for (const VoltageRail& rail : g_voltageRails) {
+        lines += "\nsorvanectl set " + std::string(rail.name) + " " + UsageValues(rail.rail);
+    }
+    return lines.substr(1) + "        [--simulate]\n";
+}
+
+std::string UsageOf(const Subcommand& subcommand) {
+    const std::string lines = subcommand.command == Command::Set ? SetUsageLines() : "";
+    return lines + std::string(subcommand.usage);
+}
 
 const Subcommand* FindSubcommand(std::string_view name) {
     const auto it = std::find_if(std::begin(kSubcommands), std::end(kSubcommands),
@@ -261,11 +303,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string UsageText(const std::string& topic) {
     if (const Subcommand* subcommand = FindSubcommand(topic)) {
-        return std::string(subcommand->usage) + std::string(kExitCodes);
+        return UsageOf(*subcommand) + std::string(kExitCodes);
     }
     std::string text = "Usage:\n";
     for (const Subcommand& subcommand : kSubcommands) {
-        text += subcommand.usage;
+        text += UsageOf(subcommand);
     }
     text += "sorvanectl --version | -V | --help\n";
     text += kExitCodes;

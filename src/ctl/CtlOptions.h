@@ -1,5 +1,7 @@
 #pragma once
 
+#include "monitor/TickInterval.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +16,7 @@ struct CtlOptions {
     std::string helpTopic;
     Format format = Format::Table;
     bool simulate = false;
-    int intervalMs = 500;
+    int intervalMs = kNominalTickIntervalMs;
     std::optional<long long> count;
     std::optional<std::string> logDirectory;
     std::optional<std::string> configFile;

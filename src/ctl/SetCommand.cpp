@@ -17,28 +17,6 @@ using ApplyResult = MonitoringSession::ApplyResult;
 // Values are compared in millionths, which tells every listed value from its neighbours.
 constexpr double kMicroUnits = 1e6;
 
-struct RailName {
-    const char* name;
-    Rail rail;
-};
-
-constexpr RailName kRails[] = {
-    {"cpu", Rail::Cpu}, {"memory", Rail::Memory}, {"chipset", Rail::Chipset}};
-
-// "1.340|1.365|...": the values a rail accepts, as the voltage menu offers them.
-std::string AcceptedValues(Rail rail) {
-    std::string values;
-    for (const VoltageCommand& command : g_voltageCommands) {
-        if (command.rail() == rail) {
-            if (!values.empty()) {
-                values += '|';
-            }
-            values += command.value;
-        }
-    }
-    return values;
-}
-
 std::string Outcome(ApplyResult result) {
     switch (result) {
     case ApplyResult::Done:
@@ -93,18 +71,9 @@ const VoltageCommand* FindByValue(Rail rail, std::string_view value) {
     return nullptr;
 }
 
-const RailName* FindRail(std::string_view name) {
-    for (const RailName& rail : kRails) {
-        if (name == rail.name) {
-            return &rail;
-        }
-    }
-    return nullptr;
-}
-
 // The rail's voltage as the board shows it now: the hardware monitor's reading for the CPU and
 // memory, the regulator's nominal value read back for the chipset.
-std::string RailVoltage(CtlContext& context, const RailName& rail) {
+std::string RailVoltage(CtlContext& context, const VoltageRail& rail) {
     MonitoringSession& session = context.Session();
     const Sensor sensor = rail.rail == Rail::Chipset ? Sensor::ChipsetVolts
                           : rail.rail == Rail::Cpu   ? Sensor::CpuVolts
@@ -119,23 +88,39 @@ std::string RailVoltage(CtlContext& context, const RailName& rail) {
     return volts ? FormatReading(sensor, *volts) + " V" : "unknown";
 }
 
+// "cpu, memory or chipset".
+std::string RailChoices() {
+    std::string choices;
+    for (std::size_t i = 0; i < g_voltageRails.size(); ++i) {
+        if (i > 0) {
+            choices += i + 1 == g_voltageRails.size() ? " or " : ", ";
+        }
+        choices += g_voltageRails[i].name;
+    }
+    return choices;
+}
+
+void PrintAcceptedValues(std::FILE* out, const VoltageRail& rail) {
+    std::fprintf(out, "%s %s\n", std::string(rail.name).c_str(), AcceptedValues(rail.rail).c_str());
+}
+
 } // namespace
 
 int RunSet(CtlContext& context) {
     const std::vector<std::string>& arguments = context.options.positional;
     if (arguments.empty()) {
-        for (const RailName& rail : kRails) {
-            std::fprintf(context.out, "%s %s\n", rail.name, AcceptedValues(rail.rail).c_str());
+        for (const VoltageRail& rail : g_voltageRails) {
+            PrintAcceptedValues(context.out, rail);
         }
         return kExitDone;
     }
-    const RailName* rail = FindRail(arguments[0]);
+    const VoltageRail* rail = FindVoltageRail(arguments[0]);
     if (rail == nullptr) {
-        context.Tell("set: unknown rail '" + arguments[0] + "'; give cpu, memory or chipset");
+        context.Tell("set: unknown rail '" + arguments[0] + "'; give " + RailChoices());
         return kExitUsage;
     }
     if (arguments.size() == 1) {
-        std::fprintf(context.out, "%s %s\n", rail->name, AcceptedValues(rail->rail).c_str());
+        PrintAcceptedValues(context.out, *rail);
         return kExitDone;
     }
     const VoltageCommand* command = FindByValue(rail->rail, arguments[1]);
@@ -153,9 +138,10 @@ int RunSet(CtlContext& context) {
         context.Tell(Outcome(result));
         return ExitCodeOf(result);
     }
-    std::fprintf(context.out, "%s was %s\n", rail->name, before.c_str());
-    std::fprintf(context.out, "%s set to %s\n", rail->name, std::string(command->value).c_str());
-    std::fprintf(context.out, "%s %s %s\n", rail->name,
+    const std::string name(rail->name);
+    std::fprintf(context.out, "%s was %s\n", name.c_str(), before.c_str());
+    std::fprintf(context.out, "%s set to %s\n", name.c_str(), std::string(command->value).c_str());
+    std::fprintf(context.out, "%s %s %s\n", name.c_str(),
                  rail->rail == Rail::Chipset ? "reads back" : "now reads",
                  RailVoltage(context, *rail).c_str());
     return kExitDone;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/Readings.h"
+#include "monitor/TickInterval.h"
 #include "readings/Statistics.h"
 
 #include <array>
@@ -26,9 +27,6 @@ struct HistoryQueryResult {
 
     const std::vector<ColumnValue>& Of(Sensor sensor) const { return columns[SensorIndex(sensor)]; }
 };
-
-// The refresh period the program ticks at.
-constexpr TimeMs kNominalTickIntervalMs = 500;
 
 // The readings over time in a fixed amount of memory, allocated once: the last 7200 ticks (an
 // hour at the nominal period) as read, and 5-second buckets (minimum, average, maximum per sensor)

@@ -1,20 +1,6 @@
 #include "session/SessionSnapshot.h"
 
-namespace {
-
-std::string_view RailName(VoltageCommand::Rail rail) {
-    switch (rail) {
-    case VoltageCommand::Rail::Cpu:
-        return "cpu";
-    case VoltageCommand::Rail::Memory:
-        return "memory";
-    case VoltageCommand::Rail::Chipset:
-        break;
-    }
-    return "chipset";
-}
-
-} // namespace
+#include "voltage/VoltageCommand.h"
 
 PublishedState SnapshotOf(const MonitoringSession& session, bool simulated, std::string version) {
     PublishedState snapshot;

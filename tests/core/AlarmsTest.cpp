@@ -1,4 +1,5 @@
 #include "readings/Alarms.h"
+#include "support/ReadingsBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,12 @@ constexpr double kVoltsEps = 1e-9;
 
 // A board well inside every limit: CPU 1.50 V, memory 2.60 V, both fans running.
 Readings Quiet() {
-    Readings r;
-    r.cpuTemp = 40;
-    r.systemTemp = 35;
-    r.cpuVolts = 1.50;
-    r.memoryVolts = 2.60;
-    r.v12Volts = 12.00;
-    r.cpuFan = {FanReading::State::Running, 3000};
-    r.systemFan = {FanReading::State::Running, 2000};
-    return r;
+    return ReadingsBuilder()
+        .SystemTemp(35)
+        .CpuVolts(1.50)
+        .MemoryVolts(2.60)
+        .V12Volts(12.00)
+        .ChipsetVolts(std::nullopt);
 }
 
 // A fan value: nullopt is no valid reading, 0 a stopped fan, anything else running at that speed.

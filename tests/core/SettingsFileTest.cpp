@@ -1,6 +1,7 @@
 #include "settings/SettingsFile.h"
 #include "settings/JsonKeyPositions.h"
 #include "settings/SettingsValidation.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TempFolder.h"
 #include "support/Utf8Paths.h"
 #include "support/WholeFile.h"
@@ -678,55 +679,11 @@ TEST(JsonKeyPositionsTest, FindsEachKeyByItsOpeningQuote) {
     EXPECT_EQ(positions.Nearest({"z"}), std::nullopt);
 }
 
-// The environment variable `name` set to `value` (or removed) while this lives.
-class ScopedEnvironment {
-public:
-#ifdef _WIN32
-    ScopedEnvironment(const wchar_t* name, std::optional<std::wstring> value) : m_name(name) {
-        if (const wchar_t* old = _wgetenv(name)) {
-            m_old = old;
-        }
-        Set(value);
-    }
-    ~ScopedEnvironment() {
-        Set(m_old);
-    }
-
-private:
-    void Set(const std::optional<std::wstring>& value) {
-        _wputenv_s(m_name.c_str(), value ? value->c_str() : L"");
-    }
-    std::wstring m_name;
-    std::optional<std::wstring> m_old;
-#else
-    ScopedEnvironment(const char* name, std::optional<std::string> value) : m_name(name) {
-        if (const char* old = std::getenv(name)) {
-            m_old = old;
-        }
-        Set(value);
-    }
-    ~ScopedEnvironment() {
-        Set(m_old);
-    }
-
-private:
-    void Set(const std::optional<std::string>& value) {
-        if (value) {
-            setenv(m_name.c_str(), value->c_str(), 1);
-        } else {
-            unsetenv(m_name.c_str());
-        }
-    }
-    std::string m_name;
-    std::optional<std::string> m_old;
-#endif
-};
-
 #ifdef _WIN32
 TEST(DefaultSettingsPathTest, LiesInTheRoamingApplicationDataFolder) {
     // A user name outside every ANSI code page: "Żółw-配置".
     const std::wstring appData = L"C:\\Users\\\u017B\u00F3\u0142w-\u914D\u7F6E\\AppData\\Roaming";
-    ScopedEnvironment environment(L"APPDATA", appData);
+    const ScopedEnvironmentVariable environment("APPDATA", Utf8(fs::path(appData)));
     EXPECT_EQ(DefaultSettingsPath(), Utf8(fs::path(appData) / L"Sorvane" / L"settings.json"));
 }
 #else
@@ -739,9 +696,9 @@ TEST(DefaultSettingsPathTest, FollowsTheXdgConfigFolderElseTheHomeFolder) {
         {std::nullopt, "/home/tester/.config/sorvane/settings.json"},
         {"relative/config", "/home/tester/.config/sorvane/settings.json"},
     };
-    ScopedEnvironment home("HOME", "/home/tester");
+    const ScopedEnvironmentVariable home("HOME", "/home/tester");
     for (const auto& c : cases) {
-        ScopedEnvironment xdg("XDG_CONFIG_HOME", c.xdgConfigHome);
+        const ScopedEnvironmentVariable xdg("XDG_CONFIG_HOME", c.xdgConfigHome);
         EXPECT_EQ(DefaultSettingsPath(), c.expected) << c.xdgConfigHome.value_or("(unset)");
     }
 }

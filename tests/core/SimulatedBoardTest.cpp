@@ -6,7 +6,6 @@
 #include "monitor/SensorReadout.h"
 #include "res/resource.h"
 #include "support/SmbusTransactions.h"
-#include "ui/main/VoltageMenu.h"
 #include "voltage/VoltageCommand.h"
 #include "voltage/VoltageControl.h"
 

@@ -1,4 +1,5 @@
 #include "readings/Statistics.h"
+#include "support/ReadingsBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,11 @@ constexpr FanReading kNoReading{FanReading::State::NoReading, 0};
 
 Readings Reading(int cpuTemp, std::optional<double> chipsetVolts, FanReading cpuFan,
                  FanReading systemFan) {
-    Readings readings;
-    readings.cpuTemp = cpuTemp;
-    readings.chipsetVolts = chipsetVolts;
-    readings.cpuFan = cpuFan;
-    readings.systemFan = systemFan;
-    return readings;
+    return ReadingsBuilder()
+        .CpuTemp(cpuTemp)
+        .ChipsetVolts(chipsetVolts)
+        .CpuFan(cpuFan)
+        .SystemFan(systemFan);
 }
 
 // A stopped fan, a fan that loses its reading, and a chipset value known in one tick only. The

@@ -1,4 +1,5 @@
 #include "readings/ThermalGuard.h"
+#include "support/ReadingsBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -120,10 +121,12 @@ TEST(ThermalGuard, AsksOncePerExcursionAfterTheHoldTime) {
                 guard.CpuSet(tick.raised ? std::optional(kAboveAnyDefault) : std::nullopt);
                 raised = tick.raised;
             }
-            Readings readings;
-            readings.time = tick.time;
-            readings.chipMissing = tick.cpuTemp == kNoChip;
-            readings.cpuTemp = readings.chipMissing ? 0xFF : tick.cpuTemp;
+            ReadingsBuilder readings(tick.time);
+            if (tick.cpuTemp == kNoChip) {
+                readings.ChipMissing();
+            } else {
+                readings.CpuTemp(tick.cpuTemp);
+            }
             EXPECT_EQ(guard.Observe(readings), tick.acts) << c.name << " at " << tick.time << " ms";
         }
     }

@@ -3,7 +3,6 @@
 #include "res/resource.h"
 #include "support/RecordingPortSpace.h"
 #include "support/SmbusTransactions.h"
-#include "ui/main/VoltageMenu.h"
 #include "voltage/VoltageControl.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "ctl/ReadingsText.h"
 #include "ctl/SensorsJson.h"
+#include "support/ReadingsBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,29 +12,26 @@ using State = FanReading::State;
 
 // Every sensor known, each with its own value; the system fan stopped.
 Readings AllKnown() {
-    Readings r;
-    r.cpuTemp = 47;
-    r.systemTemp = 35;
-    r.cpuVolts = 1.472;
-    r.memoryVolts = 2.64;
-    r.v12Volts = 12.16;
-    r.chipsetVolts = 1.267f;
-    r.cpuFan = {State::Running, 3924};
-    r.systemFan = {State::Stopped, 0};
-    return r;
+    return ReadingsBuilder()
+        .CpuTemp(47)
+        .SystemTemp(35)
+        .MemoryVolts(2.64)
+        .ChipsetVolts(1.267f)
+        .CpuFan({State::Running, 3924})
+        .SystemFan({State::Stopped, 0});
 }
 
 // The CPU fan stopped, the system fan without a valid reading, the chipset voltage unknown.
 Readings PartlyKnown() {
-    Readings r;
-    r.cpuTemp = 51;
-    r.systemTemp = 29;
-    r.cpuVolts = 1.35;
-    r.memoryVolts = 2.7;
-    r.v12Volts = 11.9;
-    r.cpuFan = {State::Stopped, 0};
-    r.systemFan = {State::NoReading, 0};
-    return r;
+    return ReadingsBuilder()
+        .CpuTemp(51)
+        .SystemTemp(29)
+        .CpuVolts(1.35)
+        .MemoryVolts(2.7)
+        .V12Volts(11.9)
+        .ChipsetVolts(std::nullopt)
+        .CpuFan({State::Stopped, 0})
+        .SystemFan({State::NoReading, 0});
 }
 
 // "°C" in UTF-8.

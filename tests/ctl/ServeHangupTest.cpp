@@ -2,7 +2,7 @@
 // closed still stops it cleanly, as closing the terminal always did.
 #ifndef _WIN32
 
-#include "ChildProcessWaits.h"
+#include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 #include "support/WholeFile.h"
 

@@ -2,7 +2,7 @@
 // place before the first line.
 #ifndef _WIN32
 
-#include "ChildProcessWaits.h"
+#include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,6 @@
 #include "ctl/Sorvanectl.h"
+#include "ctl/CtlOptions.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TempFolder.h"
 #include "support/Utf8Paths.h"
 #include "support/WholeFile.h"
@@ -35,20 +37,11 @@ std::string Drain(std::FILE* file) {
     return text;
 }
 
-void SetFault(const char* fault) {
-#ifdef _WIN32
-    _putenv_s("SORVANE_SIMULATE_FAULT", fault);
-#else
-    setenv("SORVANE_SIMULATE_FAULT", fault, 1);
-#endif
-}
-
 CtlRun Ctl(std::vector<std::string> arguments, const char* fault = "") {
-    SetFault(fault);
+    const ScopedEnvironmentVariable faultVariable("SORVANE_SIMULATE_FAULT", fault);
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     const int exit = RunSorvanectl(arguments, out, err);
-    SetFault("");
     return {exit, Drain(out), Drain(err)};
 }
 
@@ -276,6 +269,16 @@ TEST(Sorvanectl, HelpAndVersionGoToStandardOutput) {
     }
     EXPECT_NE(Ctl({"set", "--help"}).out.find("memory default|+0.03|+0.06|+0.09"),
               std::string::npos);
+}
+
+// set's usage names every rail with its values from low to high, the CPU's own default last.
+TEST(Sorvanectl, SetUsageListsEachRailsValues) {
+    EXPECT_TRUE(UsageText("set").starts_with(
+        "sorvanectl set cpu 1.340|1.365|1.390|1.415|1.440|1.465|1.490|1.515|1.540|default\n"
+        "sorvanectl set memory default|+0.03|+0.06|+0.09\n"
+        "sorvanectl set chipset default|+0.03|+0.06|+0.09        [--simulate]\n"
+        "  One regulator setting;"))
+        << UsageText("set");
 }
 
 // Each subcommand that takes --config reads the file and tells what is wrong in it.

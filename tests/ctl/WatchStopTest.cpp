@@ -1,6 +1,7 @@
 // A watch stopped by SIGTERM ends cleanly: exit 0 and the log's last row whole.
 #ifndef _WIN32
 
+#include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 #include "support/WholeFile.h"
 
@@ -33,19 +34,6 @@ std::string ReadLines(int fd, int lines) {
     return text;
 }
 
-int WaitForExit(pid_t pid) {
-    for (int waited = 0; waited < kTimeoutMs; waited += 10) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        usleep(10000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
-
 TEST(SorvanectlWatch, SigtermEndsCleanlyWithTheLogsLastRowWhole) {
     const TempFolder temp;
     const auto folder = temp.Path() / "log";
@@ -68,7 +56,7 @@ TEST(SorvanectlWatch, SigtermEndsCleanlyWithTheLogsLastRowWhole) {
     const std::string lines = ReadLines(out[0], 3);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 3) << lines;
     kill(pid, SIGTERM);
-    EXPECT_EQ(WaitForExit(pid), 0);
+    EXPECT_EQ(WaitForExit(pid, kTimeoutMs), 0);
     close(out[0]);
 
     ASSERT_TRUE(std::filesystem::exists(folder));

@@ -1,8 +1,9 @@
-#include "ChildProcess.h"
 #include "EngineApi.h"
 #include "HostProbes.h"
 #include "LoopbackHttp.h"
 #include "ServeProcess.h"
+#include "support/ChildProcess.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TempFolder.h"
 #include "support/WholeFile.h"
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <regex>
 #include <set>
 #include <thread>
@@ -184,10 +186,11 @@ TEST(AlertPathTest, ABusHeldFromTheStartFiresTheStaleAndBusHeldAlerts) {
         << "prometheus is missing: install the Debian package prometheus";
     TempFolder directory;
     const std::filesystem::path& dir = directory.Path();
-    setenv("SORVANE_SIMULATE_FAULT", "bus-held", 1);
+    std::optional<ScopedEnvironmentVariable> fault(std::in_place, "SORVANE_SIMULATE_FAULT",
+                                                   "bus-held");
     const auto startedAt = std::chrono::system_clock::now();
     ServeProcess serve(dir);
-    unsetenv("SORVANE_SIMULATE_FAULT");
+    fault.reset();
     ASSERT_TRUE(serve.Ready()) << serve.Output();
     const std::string target = "127.0.0.1:" + std::to_string(serve.Port());
 

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
 
 // Monitoring engines started by a test on loopback, and their HTTP APIs.
 

@@ -1,8 +1,8 @@
-#include "ChildProcess.h"
 #include "EngineApi.h"
 #include "HostProbes.h"
 #include "LoopbackHttp.h"
 #include "ServeProcess.h"
+#include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 #include "support/WholeFile.h"
 

@@ -1,7 +1,7 @@
-#include "ChildProcess.h"
 #include "HostProbes.h"
 #include "LoopbackHttp.h"
 #include "ServeProcess.h"
+#include "support/ChildProcess.h"
 #include "support/Exposition.h"
 #include "support/TempFolder.h"
 

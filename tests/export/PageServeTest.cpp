@@ -1,8 +1,8 @@
 // The live page as serve answers for it on the wire: the page's files as written in web/, gzipped
 // or not, with their header fields; the state and the history of a running simulated board.
-#include "ChildProcess.h"
 #include "LoopbackHttp.h"
 #include "ServeProcess.h"
+#include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 #include "support/WholeFile.h"
 

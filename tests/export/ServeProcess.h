@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
 
 // `sorvanectl serve --simulate` on a loopback port the system chooses, ticking every 100 ms,
 // with `extraArguments`; Ready() once it has said where it listens and answered a scrape.

@@ -1,4 +1,3 @@
-#include "ChildProcess.h"
 #include "HostProbes.h"
 #include "LoopbackHttp.h"
 #include "RawConnection.h"
@@ -6,6 +5,7 @@
 #include "ServeProcess.h"
 #include "monitor/Readings.h"
 #include "platform/HostName.h"
+#include "support/ChildProcess.h"
 #include "support/Exposition.h"
 #include "support/TempFolder.h"
 #include "support/WholeFile.h"

@@ -78,7 +78,6 @@ TEST_F(HistoryWindowTest, BothMenuItemsOpenTheSameOneWindowOwnedByTheDialog) {
         SCOPED_TRACE(name);
         ScriptedDialog dlg(port, bus);
         dlg.Run([&](ScriptedDialog& d) {
-            d.KillTimer(IDT_REFRESH);
             EXPECT_EQ(HistoryHwnd(d), nullptr);
             d.SendMessage(WM_COMMAND, commands[0]);
             const HWND first = HistoryHwnd(d);
@@ -100,7 +99,6 @@ TEST_F(HistoryWindowTest, StatisticsFollowTheTicksAndResetStartsThemAfresh) {
     // A temperature register reads as its byte in degrees.
     ScriptedDialog dlg(port, bus);
     dlg.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         d.SendMessage(WM_COMMAND, ID_FILE_HISTORY);
         const HWND history = HistoryHwnd(d);
         ASSERT_NE(history, nullptr);
@@ -143,7 +141,6 @@ TEST_F(HistoryWindowTest, WindowSelectorSetsTheSpanShown) {
     };
     ScriptedDialog dlg(port, bus);
     dlg.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         d.SendMessage(WM_COMMAND, ID_FILE_HISTORY);
         const HWND history = HistoryHwnd(d);
         ASSERT_NE(history, nullptr);
@@ -183,7 +180,6 @@ TEST_F(HistoryWindowTest, PlaceAndSizeAreKeptInTheSettingsFile) {
     ScriptedDialog dlg(port, bus);
     dlg.UseSettingsFile(file, {});
     dlg.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         d.SendMessage(WM_COMMAND, ID_FILE_HISTORY);
         const HWND first = HistoryHwnd(d);
         ASSERT_NE(first, nullptr);
@@ -231,7 +227,6 @@ TEST_F(HistoryWindowTest, KeepingThePlaceLeavesTheRestOfTheFileAsItIs) {
         ScriptedDialog dlg(port, bus);
         dlg.UseSettingsFile(file, {});
         dlg.Run([&](ScriptedDialog& d) {
-            d.KillTimer(IDT_REFRESH);
             d.SendMessage(WM_COMMAND, ID_FILE_HISTORY);
             const HWND history = HistoryHwnd(d);
             ASSERT_NE(history, nullptr);
@@ -273,7 +268,6 @@ protected:
 TEST_F(HistoryWindowTest, EscapeClosesTheWindowWhileTheDialogsLoopRuns) {
     EndWatchingDialog dlg(port, bus);
     dlg.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         d.SendMessage(WM_COMMAND, ID_FILE_HISTORY);
         const HWND history = HistoryHwnd(d);
         ASSERT_NE(history, nullptr);

@@ -115,7 +115,6 @@ TEST_F(MinimisedPaintTest, DrawsTheIconCentredAndSkipsTheDefaultPainting) {
     };
     PaintWatchDialog dlg(port, bus);
     dlg.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         const HWND hwnd = d.m_hWnd;
         const HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
         const int iconWidth = GetSystemMetrics(SM_CXICON);

@@ -50,6 +50,14 @@ INT_PTR ScriptedDialog::Run(Script script) {
     return ScriptHost::Run([this, script = std::move(script)] { script(*this); });
 }
 
+BOOL ScriptedDialog::OnInitDialog() {
+    const BOOL result = ScriptHost::OnInitDialog();
+    if (!m_refreshTimer) {
+        KillTimer(IDT_REFRESH);
+    }
+    return result;
+}
+
 void ScriptedDialog::DoDataExchange(CDataExchange* pDX) {
     pushes += pDX->m_bSaveAndValidate ? 0 : 1;
     CSorvaneDlg::DoDataExchange(pDX);

@@ -18,7 +18,8 @@ void PumpFor(DWORD milliseconds);
 
 std::wstring ClassName(HWND hwnd);
 
-// The main dialog as a script host; the script gets the dialog.
+// The main dialog as a script host; the script gets the dialog. It starts without the refresh
+// timer, so that ticks come only from Tick(), unless the test asks for the timer.
 class ScriptedDialog : public ScriptHost<CSorvaneDlg> {
 public:
     using Script = std::function<void(ScriptedDialog&)>;
@@ -27,13 +28,19 @@ public:
 
     // Makes the dialog the main window (as the application does) and runs it modally.
     INT_PTR Run(Script script);
+    // Keeps the refresh timer that the dialog starts, as the program runs it.
+    void WithRefreshTimer() { m_refreshTimer = true; }
     std::wstring BoxText(int id) const { return WindowTextOf(GetDlgItem(id)); }
     void Tick() { SendMessage(WM_TIMER, IDT_REFRESH); }
 
     int pushes = 0;
 
 protected:
+    BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
+
+private:
+    bool m_refreshTimer = false;
 };
 
 // Looks at every window of this thread on a short timer while it exists.

@@ -128,7 +128,6 @@ protected:
         ScriptedDialog dlg(port, bus, false, nullptr, file.Values());
         dlg.UseSettingsFile(file, {});
         dlg.Run([&](ScriptedDialog& d) {
-            d.KillTimer(IDT_REFRESH);
             for (const UINT command : commandsBefore) {
                 d.SendMessage(WM_COMMAND, command);
             }
@@ -333,7 +332,6 @@ TEST_F(OptionsTest, ABadFileAtStartIsToldOnceAndTheOptionsShowTheDefaultsForIt) 
     ScriptedDialog dlg(port, bus, false, nullptr, file.Values());
     dlg.UseSettingsFile(file, errors);
     dlg.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         ASSERT_TRUE(PumpUntil([&] { return !closer.boxes.empty(); }, 5000));
         PumpFor(100);
         ASSERT_EQ(closer.boxes.size(), 1u) << "one message for the whole file";

@@ -33,7 +33,6 @@ TEST_F(ProgramExportTest, SettingsTurnItOnAScrapeSeesTheReadingsAndExitStopsIt) 
     std::optional<LoopbackSocket> idle;
     ScriptedDialog dlg(port, bus, false, nullptr, ExportingTo("127.0.0.1:0"));
     const INT_PTR endCode = dlg.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         serving = d.ExportPort();
         ASSERT_NE(serving, 0);
         d.Tick();
@@ -69,7 +68,6 @@ TEST_F(ProgramExportTest, AnAddressThatCannotBeBoundIsToldOnceAndTheProgramGoesO
     const std::string address = "127.0.0.1:" + std::to_string(taken.Port());
     ScriptedDialog dlg(port, bus, false, nullptr, ExportingTo(address));
     dlg.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         ASSERT_TRUE(PumpUntil([&] { return !closer.boxes.empty(); }, kNetworkTimeoutMs));
         const std::wstring& text = closer.boxes[0].text;
         EXPECT_EQ(text.rfind(L"数据导出无法启动，程序不导出数据：\n", 0), 0u) << text;

@@ -96,7 +96,6 @@ protected:
 TEST_F(ProgramNoticesTest, ARaisedAlarmShowsOneBalloonAndAClearedOneNone) {
     ShellRecordingDialog dlg(board, bus, true, nullptr, OnlyCpuTemperatureAlarm());
     dlg.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         ASSERT_TRUE(IconPresent(d.m_hWnd));
         Ticks(d, 3);
         EXPECT_TRUE(dlg.sent.empty()) << "a sound board";
@@ -151,7 +150,6 @@ TEST_F(ProgramNoticesTest, WithoutATrayIconTheMainWindowFlashesInstead) {
     g_flashes.clear();
     ShellRecordingDialog dlg(board, bus, true, nullptr, OnlyCpuTemperatureAlarm());
     dlg.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         board.overheating = true;
         Ticks(d, 2);
         EXPECT_TRUE(dlg.sent.empty());
@@ -167,7 +165,6 @@ TEST_F(ProgramNoticesTest, TheGuardsActionShowsABalloonAndAMessage) {
     settings.guard = {true, 85, 0};
     ShellRecordingDialog dlg(board, bus, true, nullptr, settings);
     dlg.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         d.Tick();
         d.SendMessage(WM_COMMAND, ID_CPU_1540);
         d.Tick();
@@ -208,7 +205,6 @@ TEST(ProgramLogTest, AFailedLogIsToldOnceTheReadingsGoOnAndItsRecoveryIsShown) {
         return texts;
     };
     dlg.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         port.defaultByte = 40;
         d.Tick();
         ASSERT_TRUE(PumpUntil([&] { return !closer.boxes.empty(); }, kNoticeMs));

@@ -91,7 +91,6 @@ TEST_F(RefusedTrayIconTest, AHiddenWindowComesBackAndMinimisingMinimisesUntilThe
     };
     ScriptedDialog dlg(port, bus);
     dlg.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         for (const RefusedReaddCase& c : cases) {
             SCOPED_TRACE(c.name);
             d.ShowWindow(SW_SHOWNORMAL);

@@ -119,7 +119,6 @@ TEST_F(WindowShellTest, OnlyTheExactMinimiseRequestHides) {
     };
     ShellDialog dlg(port, bus);
     dlg.Run([&](ScriptedDialog&) {
-        dlg.KillTimer(IDT_REFRESH);
         for (const SysCommandCase& c : cases) {
             SCOPED_TRACE(c.name);
             Restore(dlg);
@@ -149,7 +148,6 @@ TEST_F(WindowShellTest, OnlyADoubleClickOnTheIconShowsTheWindow) {
     };
     ShellDialog dlg(port, bus);
     dlg.Run([&](ScriptedDialog&) {
-        dlg.KillTimer(IDT_REFRESH);
         for (const TrayClickCase& c : cases) {
             SCOPED_TRACE(c.name);
             Restore(dlg);
@@ -169,7 +167,6 @@ TEST_F(WindowShellTest, OnlyADoubleClickOnTheIconShowsTheWindow) {
 TEST_F(WindowShellTest, EnterStillEndsTheDialogAfterTheMouseCrossedTheIcon) {
     ShellDialog dlg(port, bus);
     const INT_PTR endCode = dlg.Run([&](ScriptedDialog&) {
-        dlg.KillTimer(IDT_REFRESH);
         dlg.SendMessage(WM_TRAY_NOTIFY, kTrayIconId, WM_MOUSEMOVE);
         PostMessageW(dlg.GetDlgItem(IDC_CPU_TEMP), WM_KEYDOWN, VK_RETURN, 0);
     });
@@ -182,7 +179,6 @@ const std::vector<UINT> kTrayItems = {ID_TRAY_TITLE,   0, ID_TRAY_SHOW,
 TEST_F(WindowShellTest, TrayMenuOpensOnARightPressAndItsShowItemShows) {
     ShellDialog dlg(port, bus);
     dlg.Run([&](ScriptedDialog&) {
-        dlg.KillTimer(IDT_REFRESH);
         dlg.ShowWindow(SW_HIDE);
 
         dlg.OpenTrayMenu({});
@@ -208,7 +204,6 @@ TEST_F(WindowShellTest, TrayMenuExitEndsTheDialogAsConfirmedAndTheIconGoes) {
     ShellDialog dlg(port, bus);
     HWND hwnd = nullptr;
     const INT_PTR endCode = dlg.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         hwnd = d.m_hWnd;
         SetDlgItemTextW(hwnd, IDC_CPU_TEMP, L"42");
         dlg.OpenTrayMenu({VK_UP, VK_RETURN});
@@ -246,7 +241,6 @@ TEST_F(WindowShellTest, WithoutPortAccessThereIsNoIconAndMinimisingMinimises) {
 TEST_F(WindowShellTest, RestartedShellGetsTheIconAgain) {
     ShellDialog dlg(port, bus);
     dlg.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         ASSERT_TRUE(IconPresent(d.m_hWnd));
         NotifyShell(d.m_hWnd, NIM_DELETE); // the restarted shell has lost every icon
         ASSERT_FALSE(IconPresent(d.m_hWnd));
@@ -262,7 +256,6 @@ TEST_F(WindowShellTest, RestartedShellGetsTheIconAgain) {
 TEST_F(WindowShellTest, TaskbarRebuiltWithTheIconStillThereKeepsHiding) {
     ShellDialog dlg(port, bus);
     dlg.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         d.SendMessage(RegisterWindowMessageW(L"TaskbarCreated"));
         EXPECT_TRUE(IconPresent(d.m_hWnd));
         d.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
@@ -291,7 +284,6 @@ TEST_F(WindowShellTest, AboutBoxOpensFromTheSystemMenuTheHelpMenuAndF1) {
     AboutBoxCloser aboutCloser;
     ShellDialog dlg(port, bus);
     dlg.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         for (const AboutRoute& route : routes) {
             SCOPED_TRACE(route.name);
             const std::size_t before = aboutCloser.boxes.size();
@@ -383,7 +375,6 @@ TEST_F(WindowShellTest, EnlargedWindowShowsTheBannerOverTheDialogBackground) {
 
     ShellDialog dlg(port, bus);
     dlg.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         const HWND hwnd = d.m_hWnd;
         ResizeClientAndPaint(hwnd, 400, 320);
         RECT client{};
@@ -408,7 +399,6 @@ TEST_F(WindowShellTest, EnlargedWindowShowsTheBannerOverTheDialogBackground) {
 TEST_F(WindowShellTest, TheTemperatureLabelsShowTheDegreeSign) {
     ShellDialog dlg(port, bus);
     dlg.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         const HWND hwnd = d.m_hWnd;
         RedrawWindow(hwnd, nullptr, nullptr,
                      RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -444,7 +434,6 @@ TEST_F(WindowShellTest, TheTemperatureLabelsShowTheDegreeSign) {
 TEST_F(WindowShellTest, RegionCoversTheWindowAndIsSetAgainOnlyForANewSize) {
     ShellDialog dlg(port, bus);
     dlg.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         const HWND hwnd = d.m_hWnd;
         ResizeClientAndPaint(hwnd, 400, 320);
         EXPECT_TRUE(SameRect(RegionBox(hwnd), WindowBox(hwnd)));
@@ -465,7 +454,6 @@ TEST_F(WindowShellTest, RegionCoversTheWindowAndIsSetAgainOnlyForANewSize) {
 TEST_F(WindowShellTest, MinimisedFromOutsideTheFilterPaintsAndAnswersTheDragIcon) {
     ShellDialog dlg(port, bus);
     dlg.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         const HWND hwnd = d.m_hWnd;
         const auto shared = reinterpret_cast<LRESULT>(
             LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME)));
@@ -495,7 +483,6 @@ void CollectPopups(HMENU menu, std::vector<HMENU>& popups) {
 TEST_F(WindowShellTest, OpeningTheDialogsMenusChangesNoItem) {
     ShellDialog dlg(port, bus);
     dlg.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         std::vector<HMENU> popups;
         CollectPopups(GetMenu(d.m_hWnd), popups);
         ASSERT_EQ(popups.size(), 6u);

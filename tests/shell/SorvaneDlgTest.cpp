@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -99,6 +100,7 @@ TEST_F(MainDialogTest, TemplateAsCreated) {
         {IDC_CHIPSET_VOLT, L"Edit", L""},
     };
     ScriptedDialog dlg(port, bus);
+    dlg.WithRefreshTimer();
     dlg.Run([&](ScriptedDialog& d) {
         ASSERT_TRUE(d.KillTimer(IDT_REFRESH)) << "the refresh timer runs";
         const HWND hwnd = d.m_hWnd;
@@ -149,6 +151,70 @@ TEST_F(MainDialogTest, TemplateAsCreated) {
     EXPECT_TRUE(closer.boxes.empty());
 }
 
+// Each rail's popup: its default, a separator, its values in volts, each under its command id.
+TEST_F(MainDialogTest, VoltageMenuListsEveryRailsSettingsUnderTheirIds) {
+    struct Item {
+        UINT id; // 0 for a separator
+        const wchar_t* text;
+    };
+    struct Popup {
+        const wchar_t* text;
+        std::vector<Item> items;
+    };
+    const std::vector<Popup> expected = {
+        {L"CPU电压",
+         {{ID_CPU_DEFAULT, L"默认"},
+          {0, L""},
+          {ID_CPU_1340, L"1.340伏"},
+          {ID_CPU_1365, L"1.365伏"},
+          {ID_CPU_1390, L"1.390伏"},
+          {ID_CPU_1415, L"1.415伏"},
+          {ID_CPU_1440, L"1.440伏"},
+          {ID_CPU_1465, L"1.465伏"},
+          {ID_CPU_1490, L"1.490伏"},
+          {ID_CPU_1515, L"1.515伏"},
+          {ID_CPU_1540, L"1.540伏"}}},
+        {L"内存电压",
+         {{ID_MEM_DEFAULT, L"默认电压"},
+          {0, L""},
+          {ID_MEM_PLUS30, L"+ 0.03伏"},
+          {ID_MEM_PLUS60, L"+ 0.06伏"},
+          {ID_MEM_PLUS90, L"+ 0.09伏"}}},
+        {L"芯片组电压",
+         {{ID_CHIPSET_DEFAULT, L"默认电压"},
+          {0, L""},
+          {ID_CHIPSET_PLUS30, L"+ 0.03伏"},
+          {ID_CHIPSET_PLUS60, L"+ 0.06伏"},
+          {ID_CHIPSET_PLUS90, L"+ 0.09伏"}}},
+    };
+    const auto textAt = [](HMENU menu, int position) {
+        wchar_t text[64] = {};
+        GetMenuStringW(menu, static_cast<UINT>(position), text, 64, MF_BYPOSITION);
+        return std::wstring(text);
+    };
+    ScriptedDialog dlg(port, bus);
+    dlg.Run([&](ScriptedDialog& d) {
+        const HMENU voltage = GetSubMenu(GetMenu(d.m_hWnd), 1);
+        EXPECT_EQ(textAt(GetMenu(d.m_hWnd), 1), L"调压(&V)");
+        ASSERT_EQ(GetMenuItemCount(voltage), static_cast<int>(expected.size()));
+        for (int p = 0; p < static_cast<int>(expected.size()); ++p) {
+            SCOPED_TRACE(p);
+            EXPECT_EQ(textAt(voltage, p), expected[p].text);
+            const HMENU popup = GetSubMenu(voltage, p);
+            const std::vector<Item>& items = expected[p].items;
+            ASSERT_EQ(GetMenuItemCount(popup), static_cast<int>(items.size()));
+            for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(GetMenuItemID(popup, i), items[i].id);
+                EXPECT_EQ(textAt(popup, i), items[i].text);
+                EXPECT_EQ(
+                    (GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) != 0,
+                    items[i].id == 0);
+            }
+        }
+    });
+}
+
 TEST_F(MainDialogTest, SimulatedCaptionIsMarked) {
     ScriptedDialog dlg(port, bus, true);
     dlg.Run(
@@ -159,6 +225,7 @@ TEST_F(MainDialogTest, SimulatedCaptionIsMarked) {
 TEST_F(MainDialogTest, StartupReadsChipsetBeforeTheFirstTick) {
     port.defaultByte = kDone; // status "done, no error"; the data port answers 0x80 as well
     ScriptedDialog dlg(port, bus);
+    dlg.WithRefreshTimer();
     dlg.Run([&](ScriptedDialog& d) {
         EXPECT_EQ(BoxTexts(d), InitialTexts());
         ASSERT_TRUE(
@@ -179,6 +246,7 @@ TEST_F(MainDialogTest, StartupReadsChipsetBeforeTheFirstTick) {
 TEST_F(MainDialogTest, RefusedPortAccessStopsWithOneMessage) {
     port.grantAccess = false;
     ScriptedDialog dlg(port, bus);
+    dlg.WithRefreshTimer();
     dlg.Run([&](ScriptedDialog& d) {
         EXPECT_FALSE(d.KillTimer(IDT_REFRESH)) << "no refresh timer";
         PumpFor(1200);
@@ -204,6 +272,7 @@ LRESULT CALLBACK CountSetTexts(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
 TEST_F(MainDialogTest, TickPushesThreeTimesAndSetsOnlyChangedTexts) {
     port.defaultByte = kDone;
     ScriptedDialog dlg(port, bus);
+    dlg.WithRefreshTimer();
     dlg.Run([&](ScriptedDialog& d) {
         ASSERT_TRUE(d.KillTimer(IDT_REFRESH));
         g_setTexts = 0;
@@ -225,7 +294,6 @@ TEST_F(MainDialogTest, BusesHeldElsewhereSkipTheTickAndTheChipsetReadBack) {
     RefusingArbiter chipTaken(BusArbiter::Bus::HardwareMonitor);
     ScriptedDialog skipping(port, chipTaken);
     skipping.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         port.trace.clear();
         d.Tick();
         EXPECT_TRUE(port.trace.empty()) << "the tick waits for its bus";
@@ -236,7 +304,6 @@ TEST_F(MainDialogTest, BusesHeldElsewhereSkipTheTickAndTheChipsetReadBack) {
     RefusingArbiter smbusTaken(BusArbiter::Bus::Smbus);
     ScriptedDialog unknownChipset(port, smbusTaken);
     unknownChipset.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         EXPECT_FALSE(TouchesPort(port.trace, kSmbusFirst, kSmbusLast));
         d.Tick();
         EXPECT_EQ(d.BoxText(IDC_CPU_TEMP), L"128");
@@ -273,6 +340,7 @@ TEST_F(MainDialogTest, VoltageCommandsWriteTheRegulator) {
     };
     port.defaultByte = kDone;
     ScriptedDialog dlg(port, bus);
+    dlg.WithRefreshTimer();
     dlg.Run([&](ScriptedDialog& d) {
         ASSERT_TRUE(d.KillTimer(IDT_REFRESH));
         for (const VoltageCase& c : cases) {
@@ -334,7 +402,6 @@ TEST_F(MainDialogTest, VoltageCommandsThatCannotRunSayWhy) {
         BusArbiter& arbiter = c.smbusBusy ? static_cast<BusArbiter&>(smbusTaken) : bus;
         ScriptedDialog dlg(space, arbiter);
         dlg.Run([&](ScriptedDialog& d) {
-            d.KillTimer(IDT_REFRESH);
             for (UINT id : c.ids) {
                 SCOPED_TRACE(id);
                 space.trace.clear();
@@ -383,7 +450,6 @@ TEST_F(MainDialogTest, ExitPaths) {
         SCOPED_TRACE(c.name);
         ScriptedDialog dlg(port, bus);
         const INT_PTR endCode = dlg.Run([&](ScriptedDialog& d) {
-            d.KillTimer(IDT_REFRESH);
             SetDlgItemTextW(d.m_hWnd, IDC_CPU_TEMP, L"42");
             SetDlgItemTextW(d.m_hWnd, IDC_CPU_FAN, L"手动");
             c.action(d);
@@ -399,7 +465,6 @@ TEST_F(MainDialogTest, ExitPaths) {
 TEST_F(MainDialogTest, UnparsableTemperatureKeepsTheDialogOpen) {
     ScriptedDialog dlg(port, bus);
     const INT_PTR endCode = dlg.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         SetDlgItemTextW(d.m_hWnd, IDC_SYS_TEMP, L"abc");
         d.SendMessage(WM_COMMAND, IDOK);
         EXPECT_NE(d.m_hWnd, nullptr);
@@ -413,7 +478,6 @@ TEST_F(MainDialogTest, UnparsableTemperatureKeepsTheDialogOpen) {
 TEST_F(MainDialogTest, CommandRoutingFindsHandlersWithoutRunningThem) {
     ScriptedDialog dlg(port, bus);
     dlg.Run([&](ScriptedDialog& d) {
-        d.KillTimer(IDT_REFRESH);
         port.trace.clear();
         EXPECT_TRUE(d.OnCmdMsg(ID_CPU_1340, CmdCode::HasCommandHandler, nullptr));
         EXPECT_TRUE(d.OnCmdMsg(ID_HELP, CmdCode::HasCommandHandler, nullptr)) << "the app's help";

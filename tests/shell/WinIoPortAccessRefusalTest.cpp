@@ -1,3 +1,5 @@
+#include "WinIoStubMode.h"
+
 #include "platform/win/WinIoPortIo.h"
 #include "support/TempFolder.h"
 
@@ -7,14 +9,8 @@
 
 namespace {
 
-// The stub library beside the test executable refuses access when its mode says so.
-struct WinIoRefusal : ::testing::Test {
-    ~WinIoRefusal() override { SetEnvironmentVariableW(kModeVariable, nullptr); }
-
-    static void Set(const wchar_t* mode) { SetEnvironmentVariableW(kModeVariable, mode); }
-
-    static constexpr wchar_t kModeVariable[] = L"SORVANE_WINIO_STUB";
-};
+// The stub library refuses access when its mode says so.
+class WinIoRefusal : public WinIoStubMode {};
 
 TEST_F(WinIoRefusal, MissingLibraryIsReportedAsAMissingDriver) {
     const TempFolder empty;
@@ -26,7 +22,7 @@ TEST_F(WinIoRefusal, MissingLibraryIsReportedAsAMissingDriver) {
 }
 
 TEST_F(WinIoRefusal, DriverThatRefusesIsReportedAsNotPermitted) {
-    Set(L"refuse");
+    Set("refuse");
     WinIoPortIo io;
 
     EXPECT_FALSE(io.InitializeWinIo());
@@ -35,11 +31,11 @@ TEST_F(WinIoRefusal, DriverThatRefusesIsReportedAsNotPermitted) {
 }
 
 TEST_F(WinIoRefusal, GrantedAccessAfterARefusalClearsIt) {
-    Set(L"refuse");
+    Set("refuse");
     WinIoPortIo io;
     ASSERT_FALSE(io.InitializeWinIo());
 
-    Set(L"grant");
+    Set("grant");
     ASSERT_TRUE(io.InitializeWinIo());
     EXPECT_EQ(io.Refusal(), PortAccessRefusal::None);
     EXPECT_EQ(io.RefusalReason(), "");

@@ -1,18 +1,11 @@
+#include "WinIoStubMode.h"
+
 #include "platform/win/WinIoPortIo.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// The stub library beside the test executable reads its mode when access is requested.
-struct WinIoStubMode : ::testing::Test {
-    ~WinIoStubMode() override { SetEnvironmentVariableW(kModeVariable, nullptr); }
-
-    static void Set(const wchar_t* mode) { SetEnvironmentVariableW(kModeVariable, mode); }
-
-    static constexpr wchar_t kModeVariable[] = L"SORVANE_WINIO_STUB";
-};
 
 TEST_F(WinIoStubMode, MissingLibraryIsRefusedAccessAndPortsStayInert) {
     const TempFolder empty;
@@ -24,14 +17,14 @@ TEST_F(WinIoStubMode, MissingLibraryIsRefusedAccessAndPortsStayInert) {
 }
 
 TEST_F(WinIoStubMode, LibraryThatRefusesIsRefusedAccess) {
-    Set(L"refuse");
+    Set("refuse");
     WinIoPortIo io;
 
     EXPECT_FALSE(io.InitializeWinIo());
 }
 
 TEST_F(WinIoStubMode, GrantedAccessWritesAndReadsSingleBytes) {
-    Set(L"grant");
+    Set("grant");
     WinIoPortIo io;
     ASSERT_TRUE(io.InitializeWinIo());
 

@@ -43,7 +43,7 @@ ScopedCommaDecimalCLocale::ScopedCommaDecimalCLocale() {
                     " (the package 'locales' holds its sources)";
         return;
     }
-    setenv(kLocalePathVariable, folder.c_str(), 1);
+    m_localePath.emplace(kLocalePathVariable, folder);
     if (!TrySet(kLocaleName)) {
         m_problem = "the generated locale " + std::string(kLocaleName) + " was not taken";
         std::setlocale(LC_NUMERIC, m_previous.c_str());
@@ -52,7 +52,6 @@ ScopedCommaDecimalCLocale::ScopedCommaDecimalCLocale() {
 
 ScopedCommaDecimalCLocale::~ScopedCommaDecimalCLocale() {
     std::setlocale(LC_NUMERIC, m_previous.c_str());
-    unsetenv(kLocalePathVariable);
 }
 
 #endif

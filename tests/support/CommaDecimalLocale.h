@@ -1,9 +1,11 @@
 #pragma once
 
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TempFolder.h"
 
 #include <clocale>
 #include <locale>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +44,7 @@ private:
     std::string m_previous = std::setlocale(LC_NUMERIC, nullptr);
 #ifndef _WIN32
     TempFolder m_folder; // the generated locale's
+    std::optional<ScopedEnvironmentVariable> m_localePath;
 #endif
     std::string m_problem;
 };

@@ -1,16 +1,17 @@
 #include "support/SampleSnapshot.h"
 
+#include "support/ReadingsBuilder.h"
+
 PublishedState SampleSnapshot() {
-    Readings r;
-    r.time = kSampleLastRead;
-    r.cpuTemp = 47;
-    r.systemTemp = 35;
-    r.cpuVolts = 1.456;
-    r.memoryVolts = 2.6;
-    r.v12Volts = 12.096;
-    r.chipsetVolts = 1.237f;
-    r.cpuFan = {FanReading::State::Running, 3924};
-    r.systemFan = {FanReading::State::Stopped, 0};
+    const Readings r = ReadingsBuilder(kSampleLastRead)
+                           .CpuTemp(47)
+                           .SystemTemp(35)
+                           .CpuVolts(1.456)
+                           .MemoryVolts(2.6)
+                           .V12Volts(12.096)
+                           .ChipsetVolts(1.237f)
+                           .CpuFan({FanReading::State::Running, 3924})
+                           .SystemFan({FanReading::State::Stopped, 0});
 
     PublishedState s;
     s.latest = r;

@@ -1,29 +1,29 @@
 #include "support/ScopedTimeZone.h"
 
-#include <cstdlib>
 #include <ctime>
+#include <string>
 
-ScopedTimeZone::ScopedTimeZone(const char* zone) {
-    if (const char* previous = std::getenv("TZ")) {
-        m_previous = previous;
-    }
-    Set(zone);
+namespace {
+
+void TakeTimeZone() {
+#ifdef _WIN32
+    _tzset();
+#else
+    tzset();
+#endif
+}
+
+std::optional<std::string> ValueOf(const char* zone) {
+    return zone ? std::optional<std::string>(zone) : std::nullopt;
+}
+
+} // namespace
+
+ScopedTimeZone::ScopedTimeZone(const char* zone) : m_zone(std::in_place, "TZ", ValueOf(zone)) {
+    TakeTimeZone();
 }
 
 ScopedTimeZone::~ScopedTimeZone() {
-    Set(m_previous ? m_previous->c_str() : nullptr);
-}
-
-void ScopedTimeZone::Set(const char* zone) {
-#ifdef _WIN32
-    _putenv_s("TZ", zone ? zone : "");
-    _tzset();
-#else
-    if (zone) {
-        setenv("TZ", zone, 1);
-    } else {
-        unsetenv("TZ");
-    }
-    tzset();
-#endif
+    m_zone.reset();
+    TakeTimeZone();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "support/ScopedEnvironmentVariable.h"
+
 #include <optional>
-#include <string>
 
 // The process's time zone, in the POSIX TZ form, for the scope.
 class ScopedTimeZone {
@@ -12,7 +13,5 @@ public:
     ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
 
 private:
-    static void Set(const char* zone);
-
-    std::optional<std::string> m_previous;
+    std::optional<ScopedEnvironmentVariable> m_zone;
 };

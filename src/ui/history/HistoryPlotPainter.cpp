@@ -239,20 +239,28 @@ void DrawLimits(HDC dc, Sensor sensor, const PlotScene& scene, const ValueScale&
     }
 }
 
-void DrawValueGrid(HDC dc, const ValueScale& scale, const RECT& area, int labelX, bool alignRight,
-                   int lineHeight, HPEN gridPen) {
+// How an axis's value grid is drawn: its labels start at `labelX`, or end there; its lines cross
+// the data area only with a pen.
+struct ValueGridStyle {
+    int labelX;
+    bool labelsEndAtX = false;
+    HPEN linePen = nullptr;
+};
+
+void DrawValueGrid(HDC dc, const ValueScale& scale, const RECT& area, int lineHeight,
+                   const ValueGridStyle& style) {
     const AxisRange& range = scale.Range();
     const int lines = static_cast<int>(std::lround((range.high - range.low) / range.step));
     for (int i = 0; i <= lines; ++i) {
         const double value = range.low + i * range.step;
         const int y = scale.Row(value);
-        if (gridPen != nullptr) {
-            SelectObject(dc, gridPen);
+        if (style.linePen != nullptr) {
+            SelectObject(dc, style.linePen);
             MoveToEx(dc, area.left, y, nullptr);
             LineTo(dc, area.right, y);
         }
         const Label label = AxisLabel(value, range.step);
-        const int x = alignRight ? labelX - TextWidth(dc, label) : labelX;
+        const int x = style.labelsEndAtX ? style.labelX - TextWidth(dc, label) : style.labelX;
         PutText(dc, x, y - lineHeight / 2, label);
     }
 }
@@ -272,6 +280,18 @@ void DrawTimeGrid(HDC dc, const PlotScene& scene, const RECT& area, bool labels,
 }
 
 } // namespace
+
+struct HistoryPlotPainter::Canvas {
+    HDC dc;
+    const PlotScene& scene;
+    RECT area;
+    int lineHeight;
+};
+
+struct HistoryPlotPainter::Scales {
+    ValueScale left;
+    std::optional<ValueScale> right;
+};
 
 HistoryPlotPainter::HistoryPlotPainter()
     : m_frame(CreatePen(PS_SOLID, 1, kFrameColour)), m_grid(CreatePen(PS_SOLID, 1, kGridColour)),
@@ -337,64 +357,87 @@ void HistoryPlotPainter::Paint(HDC dc, HFONT font, const RECT& client, const Plo
 
 void HistoryPlotPainter::PaintPlot(HDC dc, const Plot& plot, const RECT& whole,
                                    const PlotScene& scene, int lineHeight, bool timeLabels) {
-    // The header line: the title, then a swatch and a name per reading.
-    int x = whole.left;
-    const int textY = whole.top;
-    PutText(dc, x, textY, plot.title);
-    x += TextWidth(dc, plot.title) + 2 * kPadding;
-    const auto legend = [&](Sensor sensor, bool right) {
-        SelectObject(dc, m_pens[SensorIndex(sensor)].line);
-        MoveToEx(dc, x, textY + lineHeight / 2, nullptr);
-        LineTo(dc, x + kSwatchLength, textY + lineHeight / 2);
-        x += kSwatchLength + kPadding;
-        const std::wstring& name =
-            right ? m_rightNames[SensorIndex(sensor)] : m_names[SensorIndex(sensor)];
-        PutText(dc, x, textY, name);
-        x += TextWidth(dc, name) + 2 * kPadding;
-    };
-    for (const Sensor sensor : plot.left.sensors) {
-        legend(sensor, false);
-    }
-    if (plot.right) {
-        for (const Sensor sensor : plot.right->sensors) {
-            legend(sensor, true);
-        }
-    }
-
+    PaintLegend(dc, plot, whole, lineHeight);
     const RECT area{whole.left, whole.top + lineHeight + kPadding, whole.right, whole.bottom};
     if (area.bottom - area.top < 2) {
         return;
     }
-    const ValueScale left(RangeOf(plot.left, scene), area);
-    DrawValueGrid(dc, left, area, area.left - kPadding, true, lineHeight, m_grid);
-    DrawTimeGrid(dc, scene, area, timeLabels, m_grid);
-    std::optional<ValueScale> right;
-    if (plot.right) {
-        right.emplace(RangeOf(*plot.right, scene), area);
-        DrawValueGrid(dc, *right, area, area.right + kPadding, false, lineHeight, nullptr);
+    const Canvas canvas{dc, scene, area, lineHeight};
+    const Scales scales = PaintGrids(canvas, plot, timeLabels);
+    PaintFrame(canvas);
+    PaintSeries(canvas, plot, scales);
+    PaintSettingMarker(canvas);
+}
+
+void HistoryPlotPainter::PaintLegend(HDC dc, const Plot& plot, const RECT& whole,
+                                     int lineHeight) const {
+    int x = whole.left;
+    const int textY = whole.top;
+    PutText(dc, x, textY, plot.title);
+    x += TextWidth(dc, plot.title) + 2 * kPadding;
+    const auto legend = [&](Sensor sensor, const std::wstring& name) {
+        SelectObject(dc, m_pens[SensorIndex(sensor)].line);
+        MoveToEx(dc, x, textY + lineHeight / 2, nullptr);
+        LineTo(dc, x + kSwatchLength, textY + lineHeight / 2);
+        x += kSwatchLength + kPadding;
+        PutText(dc, x, textY, name);
+        x += TextWidth(dc, name) + 2 * kPadding;
+    };
+    for (const Sensor sensor : plot.left.sensors) {
+        legend(sensor, m_names[SensorIndex(sensor)]);
     }
+    if (plot.right) {
+        for (const Sensor sensor : plot.right->sensors) {
+            legend(sensor, m_rightNames[SensorIndex(sensor)]);
+        }
+    }
+}
 
-    SelectObject(dc, m_frame);
-    SelectObject(dc, GetStockObject(NULL_BRUSH));
-    Rectangle(dc, area.left - 1, area.top - 1, area.right + 1, area.bottom + 1);
+HistoryPlotPainter::Scales HistoryPlotPainter::PaintGrids(const Canvas& canvas, const Plot& plot,
+                                                          bool timeLabels) const {
+    const RECT& area = canvas.area;
+    Scales scales{ValueScale(RangeOf(plot.left, canvas.scene), area), std::nullopt};
+    DrawValueGrid(canvas.dc, scales.left, area, canvas.lineHeight,
+                  {.labelX = area.left - kPadding, .labelsEndAtX = true, .linePen = m_grid});
+    DrawTimeGrid(canvas.dc, canvas.scene, area, timeLabels, m_grid);
+    if (plot.right) {
+        scales.right.emplace(RangeOf(*plot.right, canvas.scene), area);
+        DrawValueGrid(canvas.dc, *scales.right, area, canvas.lineHeight,
+                      {.labelX = area.right + kPadding});
+    }
+    return scales;
+}
 
+void HistoryPlotPainter::PaintFrame(const Canvas& canvas) const {
+    const RECT& area = canvas.area;
+    SelectObject(canvas.dc, m_frame);
+    SelectObject(canvas.dc, GetStockObject(NULL_BRUSH));
+    Rectangle(canvas.dc, area.left - 1, area.top - 1, area.right + 1, area.bottom + 1);
+}
+
+void HistoryPlotPainter::PaintSeries(const Canvas& canvas, const Plot& plot, const Scales& scales) {
     const auto series = [&](const Axis& axis, const ValueScale& scale) {
         for (const Sensor sensor : axis.sensors) {
             const Pens& pens = m_pens[SensorIndex(sensor)];
-            DrawSeries(dc, sensor, scene, scale, area, pens, m_lines);
-            DrawLimits(dc, sensor, scene, scale, area, pens.limit);
+            DrawSeries(canvas.dc, sensor, canvas.scene, scale, canvas.area, pens, m_lines);
+            DrawLimits(canvas.dc, sensor, canvas.scene, scale, canvas.area, pens.limit);
         }
     };
-    series(plot.left, left);
-    if (right) {
-        series(*plot.right, *right);
+    series(plot.left, scales.left);
+    if (plot.right) {
+        series(*plot.right, *scales.right);
     }
+}
 
-    if (scene.lastSetting && *scene.lastSetting >= scene.from && *scene.lastSetting < scene.to) {
-        const int markX = ColumnOf(*scene.lastSetting, scene, area);
-        SelectObject(dc, m_marker);
-        MoveToEx(dc, markX, area.top, nullptr);
-        LineTo(dc, markX, area.bottom);
-        PutText(dc, markX + kPadding / 2, area.top, m_settingMark);
+void HistoryPlotPainter::PaintSettingMarker(const Canvas& canvas) const {
+    const PlotScene& scene = canvas.scene;
+    if (!scene.lastSetting || *scene.lastSetting < scene.from || *scene.lastSetting >= scene.to) {
+        return;
     }
+    const RECT& area = canvas.area;
+    const int markX = ColumnOf(*scene.lastSetting, scene, area);
+    SelectObject(canvas.dc, m_marker);
+    MoveToEx(canvas.dc, markX, area.top, nullptr);
+    LineTo(canvas.dc, markX, area.bottom);
+    PutText(canvas.dc, markX + kPadding / 2, area.top, m_settingMark);
 }

@@ -69,8 +69,22 @@ public:
     };
 
 private:
-    void PaintPlot(HDC dc, const Plot& plot, const RECT& area, const PlotScene& scene,
+    // One plot's data area on the device at one paint.
+    struct Canvas;
+    // The value scales of a plot's left axis and, when it has one, its right axis.
+    struct Scales;
+
+    void PaintPlot(HDC dc, const Plot& plot, const RECT& whole, const PlotScene& scene,
                    int lineHeight, bool timeLabels);
+    // The header line: the title, then a swatch and a name per reading.
+    void PaintLegend(HDC dc, const Plot& plot, const RECT& whole, int lineHeight) const;
+    // Value grids and labels on both axes, the time grid with its labels when asked.
+    Scales PaintGrids(const Canvas& canvas, const Plot& plot, bool timeLabels) const;
+    void PaintFrame(const Canvas& canvas) const;
+    // Each reading's band and average line, then its active alarms' limits.
+    void PaintSeries(const Canvas& canvas, const Plot& plot, const Scales& scales);
+    // The last voltage setting, when it falls in the time shown.
+    void PaintSettingMarker(const Canvas& canvas) const;
 
     HPEN m_frame;
     HPEN m_grid;

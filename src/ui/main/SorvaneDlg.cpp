@@ -5,15 +5,13 @@
 #include "framework/CMenu.h"
 #include "framework/CWinApp.h"
 #include "framework/MessageMapEntries.h"
+#include "monitor/TickInterval.h"
 #include "session/WallClock.h"
 #include "ui/about/AboutDlg.h"
 #include "ui/main/MenuCommandUi.h"
-#include "ui/main/VoltageMenu.h"
 #include "voltage/VoltageCommand.h"
 
 namespace {
-
-constexpr UINT kRefreshPeriodMs = 500;
 
 constexpr const char* kSimulatedCaptionSuffix = " (模拟)";
 constexpr const char* kPortAccessRefusedText = "Winio 初始化失败!磐测助手无法正常运行。";
@@ -116,7 +114,7 @@ BOOL CSorvaneDlg::OnInitDialog() {
     }
     AddTrayIcon();
     m_host.Session().Start();
-    SetTimer(IDT_REFRESH, kRefreshPeriodMs, nullptr);
+    SetTimer(IDT_REFRESH, static_cast<UINT>(kNominalTickIntervalMs), nullptr);
     StartExport();
     TellSettingsErrors();
     return TRUE;

@@ -1,3 +1,5 @@
+// Child processes of a test: one the kit starts and ends, or one the test forked itself and
+// waits on. POSIX only.
 #pragma once
 
 #include <chrono>
@@ -5,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 // A program a test starts, in a process group of its own, with stdout and stderr going to a
 // file. Whatever a test does, the destructor ends it (SIGTERM, then SIGKILL) and reaps it, so no
@@ -41,3 +45,10 @@ private:
 
 // The full path of `name` in PATH; empty when it is not there.
 std::filesystem::path FindInPath(const std::string& name);
+
+// Reads `fd` until `text` has arrived, the other end closes or `timeoutMs` passes without output.
+bool ReadUntil(int fd, const std::string& text, int timeoutMs);
+
+// Waits for the child `pid` to end: its exit code, or 128 + the signal that ended it; -1 when it
+// had to be killed after `timeoutMs`.
+int WaitForExit(pid_t pid, int timeoutMs);

@@ -1,4 +1,6 @@
-#include "ChildProcess.h"
+#ifndef _WIN32
+
+#include "support/ChildProcess.h"
 
 #include <cerrno>
 #include <csignal>
@@ -6,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -20,6 +23,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr auto kPollInterval = 20ms;
+constexpr int kExitPollMs = 5;
 constexpr auto kTermGrace = 5s;
 
 } // namespace
@@ -124,3 +128,32 @@ bool ChildProcess::WaitForOutput(const std::string& text, std::chrono::milliseco
         std::this_thread::sleep_for(kPollInterval);
     }
 }
+
+bool ReadUntil(int fd, const std::string& text, int timeoutMs) {
+    std::string seen;
+    pollfd wanted{fd, POLLIN, 0};
+    while (seen.find(text) == std::string::npos && poll(&wanted, 1, timeoutMs) > 0) {
+        char buffer[512];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) {
+            return false;
+        }
+        seen.append(buffer, static_cast<std::size_t>(n));
+    }
+    return seen.find(text) != std::string::npos;
+}
+
+int WaitForExit(pid_t pid, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs; waited += kExitPollMs) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        usleep(kExitPollMs * 1000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+#endif

@@ -68,8 +68,6 @@ TEST(AdministratorsOnlyFile, OnlyAdministratorsSystemTrustedInstallerAndTheInsta
         {L"O:BAD:(A;;WO;;;BU)", kFolder, true},
         // A deny before an allow is not weighed: refused all the same.
         {L"O:BAD:(D;;FA;;;BU)(A;;FA;;;BU)", kFile, true},
-        // No list at all: everyone may do everything.
-        {L"O:BAD:NO_ACCESS_CONTROL", kFile, true},
     };
     PSID installer = nullptr;
     ASSERT_TRUE(ConvertStringSidToSidW(kInstaller, &installer));
@@ -80,6 +78,19 @@ TEST(AdministratorsOnlyFile, OnlyAdministratorsSystemTrustedInstallerAndTheInsta
         ASSERT_NE(descriptor.get(), nullptr);
         EXPECT_EQ(OthersMayChange(descriptor.get(), c.rights, installer), c.othersMayChange);
     }
+}
+
+// No list at all lets everyone do everything. Made by hand: Wine reads "D:NO_ACCESS_CONTROL" as an
+// empty list, which lets no one do anything.
+TEST(AdministratorsOnlyFile, NoListAtAllLetsEveryoneChange) {
+    SECURITY_DESCRIPTOR descriptor;
+    ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+    BYTE administrators[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof administrators;
+    ASSERT_TRUE(CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size));
+    ASSERT_TRUE(SetSecurityDescriptorOwner(&descriptor, administrators, FALSE));
+    ASSERT_TRUE(SetSecurityDescriptorDacl(&descriptor, TRUE, nullptr, FALSE));
+    EXPECT_TRUE(OthersMayChange(&descriptor, kFileChangeRights, nullptr));
 }
 
 TEST(AdministratorsOnlyFile, AFileOfTheInstallersOwnIsAcceptedAFolderOrNothingIsNot) {

@@ -1,8 +1,10 @@
 // The service's command line, its folder's access list and `service` from a console.
-#include "ctl/win/ServiceCommandLine.h"
 #include "ctl/Sorvanectl.h"
+#include "ctl/win/ServiceCommandLine.h"
 #include "platform/win/AdminOnlyFolder.h"
 #include "platform/win/CodePageText.h"
+#include "platform/win/ServiceSettingsFolder.h"
+#include "platform/win/Win32Error.h"
 #include "support/TempFolder.h"
 
 #include <windows.h>
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -172,9 +175,44 @@ TEST(AdminOnlyFolder, IsMadeAndAnExistingOneIsTakenOver) {
     const TempFolder temp;
     const auto folder = temp.Path() / "sorvane admin-only test";
     const std::string path = Utf8FromWide(folder.wstring());
-    EXPECT_EQ(CreateAdminOnlyFolder(path), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(CreateAdminOnlyFolder(path), std::error_code());
     EXPECT_TRUE(std::filesystem::is_directory(folder));
-    EXPECT_EQ(CreateAdminOnlyFolder(path), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(CreateAdminOnlyFolder(path), std::error_code());
+}
+
+// A file and a folder planted before install are taken over with the folder.
+TEST(AdminOnlyFolder, TakesOverWhatWasPlantedInIt) {
+    const TempFolder temp;
+    const auto folder = temp.Path() / "sorvane admin-only test";
+    std::filesystem::create_directories(folder / "planted folder");
+    std::FILE* planted = _wfopen((folder / "settings.json").c_str(), L"wb");
+    ASSERT_NE(planted, nullptr);
+    std::fclose(planted);
+    EXPECT_EQ(CreateAdminOnlyFolder(Utf8FromWide(folder.wstring())), std::error_code());
+}
+
+// The service's environment is made for its account: under Wine %ProgramData% there is
+// C:\users\Public, while every console sees C:\ProgramData.
+TEST(ServiceSettingsFolder, IsTheSystemsProgramDataWhateverTheEnvironmentSays) {
+    const wchar_t* before = _wgetenv(L"ProgramData");
+    const std::wstring kept = before != nullptr ? before : L"";
+    _wputenv(L"ProgramData=C:\\users\\Public");
+    const std::string folder = ServiceSettingsFolder();
+    _wputenv((L"ProgramData=" + kept).c_str());
+    EXPECT_EQ(folder, "C:\\ProgramData\\Sorvane");
+}
+
+TEST(Win32Error, MessageIsTheSystemsTextWithoutItsFullStopAndTheNumber) {
+    const std::string denied = Win32Error(ERROR_ACCESS_DENIED).message();
+    const std::string number = " (error 5)";
+    ASSERT_GT(denied.size(), number.size()) << denied;
+    EXPECT_EQ(denied.substr(denied.size() - number.size()), number);
+    const char last = denied[denied.size() - number.size() - 1];
+    EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(last))) << denied;
+    EXPECT_EQ(Win32Error(0x2000FFFF).message(), "error 536936447");
+    EXPECT_TRUE(IsWin32Error(Win32Error(ERROR_ACCESS_DENIED), ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(
+        IsWin32Error(std::make_error_code(std::errc::permission_denied), ERROR_ACCESS_DENIED));
 }
 
 } // namespace

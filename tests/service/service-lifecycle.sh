@@ -2,8 +2,10 @@
 # The service under Wine's service control manager, in a Wine prefix of its own (a test here ends
 # its wineserver): installed from a folder with spaces in its path, started, scraped from Linux,
 # given new alarm limits by a parameter change (and a bad file, which changes nothing), stopped
-# within 2 s with the log's last row whole, uninstalled. Then the reboot: installed, the prefix's
-# wineserver ended, any program started in the prefix, and the service serves again by itself.
+# within 2 s with the log's last row whole, uninstalled. Installed without --config: a settings
+# file serving on loopback is written where none is (and an existing one is kept), and the service
+# serves as that file says. Then the reboot: installed, the prefix's wineserver ended, any program
+# started in the prefix, and the service serves again by itself.
 # Arguments: sorvanectl.exe service_probe.exe
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -36,9 +38,10 @@ in_wine() {
 ctl() { in_wine "$program/sorvanectl.exe" "$@"; }
 probe() { in_wine "$program/service_probe.exe" "$@"; }
 fail() { echo "FAILED: $*"; exit 1; }
-# Settings with the given CPU temperature limits; the export on the free port.
+# Settings with the given CPU temperature limits; the export on the free port. In the file $3, by
+# default the test's own.
 settings() {
-    cat >"$data/settings.json" <<JSON
+    cat >"${3:-$data/settings.json}" <<JSON
 {
   "alarms": { "cpu_temp": { "high": $1, "clear": $2 } },
   "log": { "enabled": true, "directory": "$json_data\\\\log", "interval_seconds": 1 },
@@ -118,6 +121,21 @@ ctl service uninstall
 ctl service status | grep -qx 'Sorvane: not installed' || fail "still installed"
 ! in_wine reg query 'HKLM\System\CurrentControlSet\Services\Sorvane' >/dev/null \
     || fail "the service's key is still there"
+
+# Without --config: the service's own file in the system's ProgramData folder.
+own="$drive/ProgramData/Sorvane"
+rm -rf "$own"
+ctl service install --simulate >/dev/null
+grep -qF '"listen": "127.0.0.1:9310"' "$own/settings.json" \
+    || fail "install wrote no settings file serving on loopback: $(cat "$own/settings.json" 2>&1)"
+ctl service uninstall >/dev/null
+settings 70 65 "$own/settings.json"
+cp "$own/settings.json" "$data/own-settings.json"
+ctl service install --simulate >/dev/null
+cmp -s "$own/settings.json" "$data/own-settings.json" || fail "install replaced a settings file"
+ctl service start >/dev/null
+await_metric 30 'sorvane_simulated 1'
+ctl service uninstall >/dev/null
 
 # The reboot.
 settings 70 65

@@ -4,16 +4,21 @@
 #include "export/ExportPublisher.h"
 #include "platform/Utf8Path.h"
 #include "platform/win/AdminOnlyFolder.h"
+#include "platform/win/AdministratorsOnlyFile.h"
 #include "platform/win/CodePageText.h"
 #include "platform/win/EventLog.h"
+#include "platform/win/SecurityRefusal.h"
 #include "platform/win/ServiceControl.h"
 #include "platform/win/ServiceHost.h"
 #include "platform/win/ServiceSettingsFolder.h"
+#include "platform/win/Win32Error.h"
 #include "service/ServiceEvents.h"
 #include "service/ServiceRun.h"
 #include "settings/SettingsFile.h"
 
 #include <shellapi.h>
+
+#include <optional>
 
 namespace {
 
@@ -24,45 +29,32 @@ constexpr const wchar_t* kDescription =
     L"the thermal guard, keeps the CSV log and publishes the readings for Prometheus, as its "
     L"settings file says.";
 constexpr const char* kSettingsName = "settings.json";
+// What the settings file written at install serves: the metrics on loopback only.
+constexpr const char* kFirstListen = "127.0.0.1:9310";
 constexpr DWORD kStopWaitMs = 10000;
 constexpr DWORD kStartWaitMs = 10000;
 constexpr DWORD kPollMs = 100;
 constexpr std::size_t kLongPath = 32768;
 
-// The system's text for `error` (in its words, English under most set-ups) and its number.
-std::string SystemMessage(DWORD error) {
-    wchar_t* text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
-                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message = text != nullptr ? text : L"";
-    LocalFree(text);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
-                                message.back() == L'.' || message.back() == L' ')) {
-        message.pop_back();
-    }
-    return Utf8FromWide(message) + " (error " + std::to_string(error) + ")";
-}
-
 // Tells why `action` failed; its exit code.
-int Fail(const CtlContext& context, const std::string& action, DWORD error) {
+int Fail(const CtlContext& context, const std::string& action, const std::error_code& error) {
     const std::string head = "service " + action + ": ";
-    switch (error) {
-    case ERROR_ACCESS_DENIED:
+    if (IsWin32Error(error, ERROR_ACCESS_DENIED)) {
         context.Tell(head + "administrator rights are needed; run it from a console opened as "
                             "administrator");
         return kExitNeedsAdministrator;
-    case ERROR_SERVICE_EXISTS:
-    case ERROR_DUPLICATE_SERVICE_NAME:
+    }
+    if (IsWin32Error(error, ERROR_SERVICE_EXISTS) ||
+        IsWin32Error(error, ERROR_DUPLICATE_SERVICE_NAME)) {
         context.Tell(head + "the service Sorvane is already installed");
         return kExitServiceState;
-    case ERROR_SERVICE_DOES_NOT_EXIST:
+    }
+    if (IsWin32Error(error, ERROR_SERVICE_DOES_NOT_EXIST)) {
         context.Tell(head + "the service Sorvane is not installed");
         return kExitServiceState;
-    default:
-        context.Tell(head + SystemMessage(error));
-        return kExitServiceFailed;
     }
+    context.Tell(head + error.message());
+    return kExitServiceFailed;
 }
 
 std::wstring ProgramPath() {
@@ -97,6 +89,50 @@ std::string SettingsOf(const std::wstring& commandLine) {
     return settings;
 }
 
+// A --config file that users other than administrators could change would let them choose
+// where the SYSTEM account writes: refused (usage).
+std::optional<int> RefuseChangeableConfig(const CtlContext& context, const std::string& path) {
+    const std::error_code error = CheckAdministratorsOnlyFile(path);
+    if (!error) {
+        return std::nullopt;
+    }
+    if (error.category() != SecurityRefusalCategory()) {
+        return Fail(context, "install", error);
+    }
+    context.Tell("service install: --config " + path + ": " + error.message() +
+                 "; keep the service's settings where only administrators can change them, such "
+                 "as " +
+                 ServiceSettingsFolder());
+    return kExitUsage;
+}
+
+// The service's own folder, secured, with a settings file that serves on loopback when it has
+// none (never over one); the exit code when it cannot be had.
+std::optional<int> PrepareSettingsFolder(const CtlContext& context) {
+    const std::string folder = ServiceSettingsFolder();
+    if (const std::error_code error = CreateAdminOnlyFolder(folder)) {
+        if (error.category() != SecurityRefusalCategory()) {
+            return Fail(context, "install", error);
+        }
+        context.Tell("service install: " + folder + ": " + error.message() +
+                     "; remove it and install again");
+        return kExitServiceFailed;
+    }
+    const std::string path = JoinPath(folder, kSettingsName);
+    if (GetFileAttributesW(WideFromUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return std::nullopt;
+    }
+    Settings first;
+    first.exporting.listen = kFirstListen;
+    SettingsFile file(path);
+    const std::vector<SettingsError> errors = file.Save(first);
+    if (!errors.empty()) {
+        context.Tell("service install: " + errors.front().Message());
+        return kExitServiceFailed;
+    }
+    return std::nullopt;
+}
+
 int Install(CtlContext& context) {
     const CtlOptions& options = context.options;
     const std::wstring program = ProgramPath();
@@ -107,19 +143,21 @@ int Install(CtlContext& context) {
     const std::string settings =
         options.configFile ? FullPath(*options.configFile) : DefaultServiceSettings();
     if (options.configFile) {
+        if (const auto refused = RefuseChangeableConfig(context, settings)) {
+            return *refused;
+        }
         arguments.insert(arguments.end(), {L"--config", WideFromUtf8(settings)});
     }
     const ServiceDefinition service{kServiceName, kDisplayName, kDescription,
                                     ServiceCommandLine(program, arguments)};
-    if (const DWORD error = ServiceControl::Install(service)) {
+    if (const std::error_code error = ServiceControl::Install(service)) {
         return Fail(context, "install", error);
     }
-    DWORD error =
-        options.configFile ? ERROR_SUCCESS : CreateAdminOnlyFolder(ServiceSettingsFolder());
-    if (error == ERROR_SUCCESS) {
-        error = RegisterEventSourceFile(kServiceName, program);
+    if (const auto failed = options.configFile ? std::nullopt : PrepareSettingsFolder(context)) {
+        ServiceControl::Uninstall(kServiceName, 0);
+        return *failed;
     }
-    if (error != ERROR_SUCCESS) {
+    if (const std::error_code error = RegisterEventSourceFile(kServiceName, program)) {
         ServiceControl::Uninstall(kServiceName, 0);
         return Fail(context, "install", error);
     }
@@ -129,7 +167,7 @@ int Install(CtlContext& context) {
 }
 
 int Uninstall(CtlContext& context) {
-    if (const DWORD error = ServiceControl::Uninstall(kServiceName, kStopWaitMs)) {
+    if (const std::error_code error = ServiceControl::Uninstall(kServiceName, kStopWaitMs)) {
         return Fail(context, "uninstall", error);
     }
     RemoveEventSourceFile(kServiceName);
@@ -139,17 +177,17 @@ int Uninstall(CtlContext& context) {
 
 // Starts the service and waits until it runs or has stopped again.
 int Start(CtlContext& context) {
-    const DWORD error = ServiceControl::Start(kServiceName);
-    if (error == ERROR_SERVICE_ALREADY_RUNNING) {
+    const std::error_code error = ServiceControl::Start(kServiceName);
+    if (IsWin32Error(error, ERROR_SERVICE_ALREADY_RUNNING)) {
         std::fputs("the service Sorvane is already running\n", context.out);
         return kExitDone;
     }
-    if (error != ERROR_SUCCESS) {
+    if (error) {
         return Fail(context, "start", error);
     }
     ServiceState state;
     for (DWORD waited = 0; waited < kStartWaitMs; waited += kPollMs) {
-        if (const DWORD queried = ServiceControl::Query(kServiceName, state)) {
+        if (const std::error_code queried = ServiceControl::Query(kServiceName, state)) {
             return Fail(context, "start", queried);
         }
         if (state.state == SERVICE_RUNNING) {
@@ -164,11 +202,11 @@ int Start(CtlContext& context) {
         }
         Sleep(kPollMs);
     }
-    return Fail(context, "start", ERROR_SERVICE_REQUEST_TIMEOUT);
+    return Fail(context, "start", Win32Error(ERROR_SERVICE_REQUEST_TIMEOUT));
 }
 
 int Stop(CtlContext& context) {
-    if (const DWORD error = ServiceControl::Stop(kServiceName, kStopWaitMs)) {
+    if (const std::error_code error = ServiceControl::Stop(kServiceName, kStopWaitMs)) {
         return Fail(context, "stop", error);
     }
     std::fputs("the service Sorvane is stopped\n", context.out);
@@ -193,8 +231,8 @@ const char* StateName(DWORD state) {
 // The state, the process and what the settings file has it serve.
 int Status(CtlContext& context) {
     ServiceState state;
-    if (const DWORD error = ServiceControl::Query(kServiceName, state)) {
-        if (error != ERROR_SERVICE_DOES_NOT_EXIST) {
+    if (const std::error_code error = ServiceControl::Query(kServiceName, state)) {
+        if (!IsWin32Error(error, ERROR_SERVICE_DOES_NOT_EXIST)) {
             return Fail(context, "status", error);
         }
         std::fputs("Sorvane: not installed\n", context.out);
@@ -228,18 +266,14 @@ int Run(CtlContext& context) {
         context.options.configFile ? *context.options.configFile : DefaultServiceSettings();
     const auto events = OpenEventLogSink(kServiceName);
     int exit = kExitDone;
-    DWORD error = ERROR_SUCCESS;
-    const bool ran = ServiceHost::Run(
-        kServiceName,
-        [&](ServiceHost& host) {
-            exit = RunServiceSession(
-                host, {settings, context.options.simulate, context.options.intervalMs}, *events);
-        },
-        error);
-    if (ran) {
+    const std::error_code error = ServiceHost::Run(kServiceName, [&](ServiceHost& host) {
+        exit = RunServiceSession(
+            host, {settings, context.options.simulate, context.options.intervalMs}, *events);
+    });
+    if (!error) {
         return exit;
     }
-    if (error == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT) {
+    if (IsWin32Error(error, ERROR_FAILED_SERVICE_CONTROLLER_CONNECT)) {
         context.Tell("service run is what the service control manager starts, not a console; "
                      "use `sorvanectl service start`, or `sorvanectl serve` to serve from here");
         return kExitUsage;

@@ -6,14 +6,20 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
+#include <sys/types.h>
 
 // Shares the buses with other programs on this machine through an advisory lock (flock) on one
-// file per bus in the system's lock folder. A bus whose lock file cannot be opened is treated as
-// unshared. A lock ends with the process that held it, so a bus is never left held by a program
-// that died.
+// file per bus in a lock folder that only its owner can open: flock needs no more than a
+// read-only descriptor, so a file that others may open is one that others may hold. The folder is
+// made 0700 when missing; one that is a link, not owned by this user or writable by others is
+// refused. Buses whose lock file cannot be had are treated as unshared. A lock ends with the
+// process that held it, so a bus is never left held by a program that died.
 class LockFileBusArbiter : public BusArbiter {
 public:
-    static constexpr char kLockFolder[] = "/run/lock";
+    static constexpr char kRootLockFolder[] = "/run/sorvane";
+    static constexpr char kUserLockFolderName[] = "sorvane";
     static constexpr char kHardwareMonitorLockFile[] = "sorvane-isabus.lock";
     static constexpr char kSmbusLockFile[] = "sorvane-smbus.lock";
     // Acquire tries again every poll interval until the wait is over.
@@ -22,8 +28,16 @@ public:
 
     using Sleeper = std::function<void(unsigned milliseconds)>;
 
-    explicit LockFileBusArbiter(const std::filesystem::path& folder = kLockFolder,
-                                Sleeper sleep = SleepMilliseconds);
+    // The lock folder for `user`: root's in /run; another user's in its runtime folder
+    // (XDG_RUNTIME_DIR, when absolute), else none (the buses unshared).
+    static std::optional<std::filesystem::path> LockFolderFor(uid_t user,
+                                                              const char* runtimeFolder);
+    // The lock folder for this process.
+    static std::optional<std::filesystem::path> SystemLockFolder();
+
+    explicit LockFileBusArbiter(
+        const std::optional<std::filesystem::path>& folder = SystemLockFolder(),
+        Sleeper sleep = SleepMilliseconds);
     ~LockFileBusArbiter() override;
     LockFileBusArbiter(const LockFileBusArbiter&) = delete;
     LockFileBusArbiter& operator=(const LockFileBusArbiter&) = delete;

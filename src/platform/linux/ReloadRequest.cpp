@@ -12,8 +12,9 @@ namespace {
 
 // Lock-free, so a signal handler may set it.
 std::atomic<bool> g_reloadRequested{false};
-// The command had a controlling terminal when the handler was installed.
-bool g_hadTerminal = false;
+// A hang-up without the terminal the command started with asks for a stop: the command had a
+// controlling terminal and did not start with hang-ups ignored (as under nohup).
+bool g_stopWithoutTerminal = false;
 
 bool HasTerminal() {
     const int terminal = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
@@ -24,10 +25,16 @@ bool HasTerminal() {
     return true;
 }
 
+// The disposition the command was started with: nohup starts it ignored.
+bool HangUpIgnored() {
+    struct sigaction current {};
+    return sigaction(SIGHUP, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 // Async-signal-safe: open and close are.
 extern "C" void OnHangUp(int) {
     const int savedErrno = errno;
-    if (g_hadTerminal && !HasTerminal()) {
+    if (g_stopWithoutTerminal && !HasTerminal()) {
         RequestStop();
     } else {
         RequestReload();
@@ -38,7 +45,7 @@ extern "C" void OnHangUp(int) {
 } // namespace
 
 void InstallReloadHandler() {
-    g_hadTerminal = HasTerminal();
+    g_stopWithoutTerminal = !HangUpIgnored() && HasTerminal();
     struct sigaction action {};
     action.sa_handler = OnHangUp;
     sigemptyset(&action.sa_mask);

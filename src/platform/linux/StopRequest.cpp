@@ -58,7 +58,13 @@ void InstallStopHandler() {
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaction(signal, &action, nullptr);
+        struct sigaction current {};
+        // A hang-up ignored from the start (nohup) stays ignored.
+        const bool ignored = sigaction(signal, nullptr, &current) == 0 &&
+                             current.sa_handler == SIG_IGN && signal == SIGHUP;
+        if (!ignored) {
+            sigaction(signal, &action, nullptr);
+        }
     }
 }
 

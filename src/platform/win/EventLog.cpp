@@ -1,5 +1,7 @@
 #include "platform/win/EventLog.h"
 
+#include "platform/win/Win32Error.h"
+
 namespace {
 
 constexpr const wchar_t* kApplicationSources =
@@ -9,13 +11,14 @@ constexpr DWORD kTypesSupported =
 
 } // namespace
 
-DWORD RegisterEventSourceFile(const std::wstring& source, const std::wstring& messageFile) {
+std::error_code RegisterEventSourceFile(const std::wstring& source,
+                                        const std::wstring& messageFile) {
     HKEY key = nullptr;
     const std::wstring path = kApplicationSources + source;
     LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
                                      nullptr, &key, nullptr);
     if (status != ERROR_SUCCESS) {
-        return static_cast<DWORD>(status);
+        return Win32Error(static_cast<DWORD>(status));
     }
     const auto bytes = static_cast<DWORD>((messageFile.size() + 1) * sizeof(wchar_t));
     status = RegSetValueExW(key, L"EventMessageFile", 0, REG_EXPAND_SZ,
@@ -26,13 +29,14 @@ DWORD RegisterEventSourceFile(const std::wstring& source, const std::wstring& me
                            reinterpret_cast<const BYTE*>(&kTypesSupported), sizeof kTypesSupported);
     }
     RegCloseKey(key);
-    return static_cast<DWORD>(status);
+    return status == ERROR_SUCCESS ? std::error_code() : Win32Error(static_cast<DWORD>(status));
 }
 
-DWORD RemoveEventSourceFile(const std::wstring& source) {
+std::error_code RemoveEventSourceFile(const std::wstring& source) {
     const std::wstring path = kApplicationSources + source;
     const LSTATUS status = RegDeleteKeyW(HKEY_LOCAL_MACHINE, path.c_str());
-    return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : static_cast<DWORD>(status);
+    const bool gone = status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+    return gone ? std::error_code() : Win32Error(static_cast<DWORD>(status));
 }
 
 EventLogWriter::EventLogWriter(const std::wstring& source)

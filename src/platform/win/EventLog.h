@@ -3,12 +3,15 @@
 #include <windows.h>
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 // The Application log's event source: registered with the executable whose message table holds
-// the events' texts (REG_EXPAND_SZ EventMessageFile), removed with the service.
-DWORD RegisterEventSourceFile(const std::wstring& source, const std::wstring& messageFile);
-DWORD RemoveEventSourceFile(const std::wstring& source);
+// the events' texts (REG_EXPAND_SZ EventMessageFile), removed with the service (no error when it
+// is already gone).
+std::error_code RegisterEventSourceFile(const std::wstring& source,
+                                        const std::wstring& messageFile);
+std::error_code RemoveEventSourceFile(const std::wstring& source);
 
 // Writes events to the Application log as `source`; writes nothing when the log cannot be
 // opened.

@@ -1,5 +1,7 @@
 #include "platform/win/ServiceControl.h"
 
+#include "platform/win/Win32Error.h"
+
 #include <memory>
 #include <vector>
 
@@ -19,54 +21,54 @@ ScHandle OpenManager(DWORD access) {
     return ScHandle(OpenSCManagerW(nullptr, nullptr, access));
 }
 
-ScHandle OpenNamed(const std::wstring& name, DWORD access, DWORD& error) {
+ScHandle OpenNamed(const std::wstring& name, DWORD access, std::error_code& error) {
     const ScHandle manager = OpenManager(SC_MANAGER_CONNECT);
     ScHandle service;
     if (manager) {
         service.reset(OpenServiceW(manager.get(), name.c_str(), access));
     }
-    error = service ? ERROR_SUCCESS : GetLastError();
+    error = service ? std::error_code() : LastWin32Error();
     return service;
 }
 
-DWORD CurrentState(SC_HANDLE service, SERVICE_STATUS_PROCESS& status) {
+std::error_code CurrentState(SC_HANDLE service, SERVICE_STATUS_PROCESS& status) {
     DWORD needed = 0;
     return QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
                                 sizeof status, &needed)
-               ? ERROR_SUCCESS
-               : GetLastError();
+               ? std::error_code()
+               : LastWin32Error();
 }
 
 // Waits until the service reports stopped, up to `waitMs`.
-DWORD WaitStopped(SC_HANDLE service, DWORD waitMs) {
+std::error_code WaitStopped(SC_HANDLE service, DWORD waitMs) {
     const ULONGLONG deadline = GetTickCount64() + waitMs;
     for (;;) {
         SERVICE_STATUS_PROCESS status{};
-        if (const DWORD error = CurrentState(service, status)) {
+        if (const std::error_code error = CurrentState(service, status)) {
             return error;
         }
         if (status.dwCurrentState == SERVICE_STOPPED) {
-            return ERROR_SUCCESS;
+            return {};
         }
         if (GetTickCount64() >= deadline) {
-            return ERROR_TIMEOUT;
+            return Win32Error(ERROR_TIMEOUT);
         }
         Sleep(kPollMs);
     }
 }
 
-DWORD StopService(SC_HANDLE service, DWORD waitMs) {
+std::error_code StopService(SC_HANDLE service, DWORD waitMs) {
     SERVICE_STATUS status{};
     if (!ControlService(service, SERVICE_CONTROL_STOP, &status)) {
         const DWORD error = GetLastError();
         if (error != ERROR_SERVICE_NOT_ACTIVE) {
-            return error;
+            return Win32Error(error);
         }
     }
     return WaitStopped(service, waitMs);
 }
 
-DWORD Configure(SC_HANDLE service, const ServiceDefinition& definition) {
+std::error_code Configure(SC_HANDLE service, const ServiceDefinition& definition) {
     std::wstring description = definition.description;
     SERVICE_DESCRIPTIONW text{description.data()};
     SC_ACTION restart[kRestarts];
@@ -81,77 +83,77 @@ DWORD Configure(SC_HANDLE service, const ServiceDefinition& definition) {
     // with an error (port access refused) would meet the same refusal again.
     const bool done = ChangeServiceConfig2W(service, SERVICE_CONFIG_DESCRIPTION, &text) &&
                       ChangeServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS, &failure);
-    return done ? ERROR_SUCCESS : GetLastError();
+    return done ? std::error_code() : LastWin32Error();
 }
 
 } // namespace
 
 namespace ServiceControl {
 
-DWORD Install(const ServiceDefinition& definition) {
+std::error_code Install(const ServiceDefinition& definition) {
     const ScHandle manager = OpenManager(SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE);
     if (!manager) {
-        return GetLastError();
+        return LastWin32Error();
     }
     const ScHandle service(CreateServiceW(
         manager.get(), definition.name.c_str(), definition.displayName.c_str(), SERVICE_ALL_ACCESS,
         SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
         definition.commandLine.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
     if (!service) {
-        return GetLastError();
+        return LastWin32Error();
     }
-    if (const DWORD error = Configure(service.get(), definition)) {
+    if (const std::error_code error = Configure(service.get(), definition)) {
         DeleteService(service.get());
         return error;
     }
-    return ERROR_SUCCESS;
+    return {};
 }
 
-DWORD Uninstall(const std::wstring& name, DWORD stopWaitMs) {
-    DWORD error = ERROR_SUCCESS;
+std::error_code Uninstall(const std::wstring& name, DWORD stopWaitMs) {
+    std::error_code error;
     const ScHandle service = OpenNamed(name, SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE, error);
     if (!service) {
         return error;
     }
-    if ((error = StopService(service.get(), stopWaitMs)) != ERROR_SUCCESS) {
+    if ((error = StopService(service.get(), stopWaitMs))) {
         return error;
     }
-    return DeleteService(service.get()) ? ERROR_SUCCESS : GetLastError();
+    return DeleteService(service.get()) ? std::error_code() : LastWin32Error();
 }
 
-DWORD Start(const std::wstring& name) {
-    DWORD error = ERROR_SUCCESS;
+std::error_code Start(const std::wstring& name) {
+    std::error_code error;
     const ScHandle service = OpenNamed(name, SERVICE_START, error);
     if (!service) {
         return error;
     }
-    return StartServiceW(service.get(), 0, nullptr) ? ERROR_SUCCESS : GetLastError();
+    return StartServiceW(service.get(), 0, nullptr) ? std::error_code() : LastWin32Error();
 }
 
-DWORD Stop(const std::wstring& name, DWORD waitMs) {
-    DWORD error = ERROR_SUCCESS;
+std::error_code Stop(const std::wstring& name, DWORD waitMs) {
+    std::error_code error;
     const ScHandle service = OpenNamed(name, SERVICE_STOP | SERVICE_QUERY_STATUS, error);
     return service ? StopService(service.get(), waitMs) : error;
 }
 
-DWORD Control(const std::wstring& name, DWORD control) {
-    DWORD error = ERROR_SUCCESS;
+std::error_code Control(const std::wstring& name, DWORD control) {
+    std::error_code error;
     const ScHandle service = OpenNamed(name, SERVICE_PAUSE_CONTINUE | SERVICE_STOP, error);
     SERVICE_STATUS status{};
     if (service && !ControlService(service.get(), control, &status)) {
-        error = GetLastError();
+        error = LastWin32Error();
     }
     return error;
 }
 
-DWORD Query(const std::wstring& name, ServiceState& state) {
-    DWORD error = ERROR_SUCCESS;
+std::error_code Query(const std::wstring& name, ServiceState& state) {
+    std::error_code error;
     const ScHandle service = OpenNamed(name, SERVICE_QUERY_STATUS | SERVICE_QUERY_CONFIG, error);
     if (!service) {
         return error;
     }
     SERVICE_STATUS_PROCESS status{};
-    if ((error = CurrentState(service.get(), status)) != ERROR_SUCCESS) {
+    if ((error = CurrentState(service.get(), status))) {
         return error;
     }
     state.state = status.dwCurrentState;
@@ -161,10 +163,10 @@ DWORD Query(const std::wstring& name, ServiceState& state) {
     std::vector<BYTE> buffer(needed);
     auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
     if (!QueryServiceConfigW(service.get(), config, needed, &needed)) {
-        return GetLastError();
+        return LastWin32Error();
     }
     state.commandLine = config->lpBinaryPathName ? config->lpBinaryPathName : L"";
-    return ERROR_SUCCESS;
+    return {};
 }
 
 } // namespace ServiceControl

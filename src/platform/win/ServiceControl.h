@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <system_error>
 
 // What the service control manager is told about a service at install.
 struct ServiceDefinition {
@@ -20,22 +21,22 @@ struct ServiceState {
     std::wstring commandLine;
 };
 
-// The service control manager's side of a service: each call returns ERROR_SUCCESS or the
-// system's error (ERROR_ACCESS_DENIED without administrator rights, ERROR_SERVICE_EXISTS,
+// The service control manager's side of a service: each call returns no error or the system's
+// (Win32Category: ERROR_ACCESS_DENIED without administrator rights, ERROR_SERVICE_EXISTS,
 // ERROR_SERVICE_DOES_NOT_EXIST ...).
 namespace ServiceControl {
 
 // Registers an automatic-start service running as LocalSystem, restarted 5 s after a crash,
 // three times, the count reset after a day.
-DWORD Install(const ServiceDefinition& service);
+std::error_code Install(const ServiceDefinition& service);
 // Stops the service (waiting up to `stopWaitMs`) and deletes it.
-DWORD Uninstall(const std::wstring& name, DWORD stopWaitMs);
-DWORD Start(const std::wstring& name);
+std::error_code Uninstall(const std::wstring& name, DWORD stopWaitMs);
+std::error_code Start(const std::wstring& name);
 // Asks the service to stop and waits up to `waitMs` for it to report stopped (ERROR_TIMEOUT).
-DWORD Stop(const std::wstring& name, DWORD waitMs);
+std::error_code Stop(const std::wstring& name, DWORD waitMs);
 // Sends a control code, such as SERVICE_CONTROL_PARAMCHANGE.
-DWORD Control(const std::wstring& name, DWORD control);
+std::error_code Control(const std::wstring& name, DWORD control);
 // The state and registered command line; the error when it cannot be had.
-DWORD Query(const std::wstring& name, ServiceState& state);
+std::error_code Query(const std::wstring& name, ServiceState& state);
 
 } // namespace ServiceControl

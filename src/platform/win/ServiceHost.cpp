@@ -2,6 +2,7 @@
 
 #include "platform/ReloadRequest.h"
 #include "platform/StopRequest.h"
+#include "platform/win/Win32Error.h"
 
 namespace {
 
@@ -15,14 +16,11 @@ Pending g_pending;
 
 } // namespace
 
-bool ServiceHost::Run(const std::wstring& name, std::function<void(ServiceHost&)> body,
-                      DWORD& error) {
+std::error_code ServiceHost::Run(const std::wstring& name, std::function<void(ServiceHost&)> body) {
     g_pending = {name, std::move(body)};
     SERVICE_TABLE_ENTRYW table[] = {{g_pending.name.data(), &ServiceHost::ServiceMain},
                                     {nullptr, nullptr}};
-    const bool ran = StartServiceCtrlDispatcherW(table) != FALSE;
-    error = ran ? ERROR_SUCCESS : GetLastError();
-    return ran;
+    return StartServiceCtrlDispatcherW(table) ? std::error_code() : LastWin32Error();
 }
 
 void WINAPI ServiceHost::ServiceMain(DWORD, wchar_t**) {

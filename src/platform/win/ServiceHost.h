@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <system_error>
 
 // The service's own side of the service control manager: runs the service's body on the
 // manager's thread and reports its state. Stop, shutdown and preshutdown controls ask for a stop
@@ -11,8 +12,8 @@
 class ServiceHost {
 public:
     // Runs `body` as the service `name`; returns once it has ended. Started any other way (from
-    // a console), returns false with ERROR_FAILED_SERVICE_CONTROLLER_CONNECT in `error`.
-    static bool Run(const std::wstring& name, std::function<void(ServiceHost&)> body, DWORD& error);
+    // a console), returns ERROR_FAILED_SERVICE_CONTROLLER_CONNECT (Win32Category) at once.
+    static std::error_code Run(const std::wstring& name, std::function<void(ServiceHost&)> body);
 
     // Starting: the manager waits up to `waitHintMs` for the next report.
     void ReportStarting(DWORD waitHintMs);

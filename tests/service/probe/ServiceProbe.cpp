@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -16,9 +17,9 @@ const std::wstring kService = L"Sorvane";
 constexpr DWORD kStopWaitMs = 10000;
 constexpr DWORD kHoldPollMs = 200;
 
-int Result(const char* what, DWORD error) {
-    if (error != ERROR_SUCCESS) {
-        std::fprintf(stderr, "service_probe: %s: error %lu\n", what, error);
+int Result(const char* what, const std::error_code& error) {
+    if (error) {
+        std::fprintf(stderr, "service_probe: %s: %s\n", what, error.message().c_str());
         return 1;
     }
     return 0;
@@ -36,7 +37,7 @@ int Stop() {
     LARGE_INTEGER frequency, start, end;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
-    const DWORD error = ServiceControl::Stop(kService, kStopWaitMs);
+    const std::error_code error = ServiceControl::Stop(kService, kStopWaitMs);
     QueryPerformanceCounter(&end);
     std::printf("%lld\n", (end.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart);
     return Result("stop", error);

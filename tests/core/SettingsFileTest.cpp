@@ -423,12 +423,12 @@ std::string NestedFile(int arrays) {
     return R"({"future": )" + std::string(arrays, '[') + std::string(arrays, ']') + "}";
 }
 
-// Loads `file`; should that wait, `unblock` frees it and the test fails.
-std::vector<SettingsError> LoadWithoutWaiting(SettingsFile& file, SettingsFile::Missing missing,
-                                              const std::function<void()>& unblock) {
+// Runs `work` (a load or a save); should that wait, `unblock` frees it and the test fails.
+std::vector<SettingsError> WithoutWaiting(const std::function<std::vector<SettingsError>()>& work,
+                                          const std::function<void()>& unblock) {
 #ifdef _WIN32
     static_cast<void>(unblock);
-    return file.Load(missing);
+    return work();
 #else
     constexpr int kWaitedTooLongMs = 10000;
     int done[2];
@@ -437,16 +437,16 @@ std::vector<SettingsError> LoadWithoutWaiting(SettingsFile& file, SettingsFile::
         return {};
     }
     std::vector<SettingsError> errors;
-    std::thread loading([&] {
-        errors = file.Load(missing);
+    std::thread working([&] {
+        errors = work();
         ::close(done[1]);
     });
     pollfd finished{done[0], POLLIN, 0};
     if (::poll(&finished, 1, kWaitedTooLongMs) == 0) {
-        ADD_FAILURE() << "the load waited";
+        ADD_FAILURE() << "waited on the file";
         unblock();
     }
-    loading.join();
+    working.join();
     ::close(done[0]);
     return errors;
 #endif
@@ -505,7 +505,8 @@ TEST_F(SettingsFileTest, AFilePastALimitOrNotARegularFileIsRefusedWhole) {
             const fs::file_status planted = fs::symlink_status(path);
             const std::string plantedText = fs::is_regular_file(planted) ? ReadWholeFile(path) : "";
 
-            const std::vector<SettingsError> errors = LoadWithoutWaiting(file, missing, c.unblock);
+            const std::vector<SettingsError> errors =
+                WithoutWaiting([&file, missing] { return file.Load(missing); }, c.unblock);
             ASSERT_EQ(errors.size(), 1u);
             EXPECT_EQ(errors[0].kind, c.kind);
             EXPECT_EQ(errors[0].file, Utf8(path));
@@ -513,7 +514,8 @@ TEST_F(SettingsFileTest, AFilePastALimitOrNotARegularFileIsRefusedWhole) {
             EXPECT_NE(errors[0].Message().find(c.told), std::string::npos) << errors[0].Message();
             EXPECT_EQ(file.Values(), reload ? ChangedSettings() : Settings{});
 
-            const std::vector<SettingsError> saveErrors = file.Save(Settings{});
+            const std::vector<SettingsError> saveErrors =
+                WithoutWaiting([&file] { return file.Save(Settings{}); }, c.unblock);
             ASSERT_EQ(saveErrors.size(), 1u);
             EXPECT_EQ(saveErrors[0].kind, SettingsErrorKind::NotSaved);
             EXPECT_EQ(fs::symlink_status(path).type(), planted.type());

@@ -71,8 +71,8 @@ private:
 // key right after its closing quote, before reading on.
 class KeyLocator {
 public:
-    KeyLocator(std::string_view text, const std::size_t& consumed)
-        : m_text(text), m_consumed(consumed) {}
+    KeyLocator(std::string_view text, const std::size_t& consumed, std::size_t maxNesting)
+        : m_text(text), m_positions(text), m_consumed(consumed), m_maxNesting(maxNesting) {}
 
     bool null() { return Value(); }
     bool boolean(bool) { return Value(); }
@@ -89,14 +89,14 @@ public:
     bool key(Json::string_t& name) {
         m_path.back() = name;
         const std::size_t closingQuote = m_consumed - 1;
-        m_result.keys[m_path] = PositionAt(m_text, OpeningQuote(m_text, closingQuote));
+        m_result.keys[m_path] = m_positions.At(OpeningQuote(m_text, closingQuote));
         return true;
     }
 
     bool parse_error(std::size_t charactersRead, const std::string&,
                      const nlohmann::detail::exception& error) {
         const std::size_t lastRead = charactersRead > 0 ? charactersRead - 1 : 0;
-        m_result.syntaxError = JsonSyntaxError{PositionAt(m_text, lastRead), ReasonOf(error)};
+        m_result.syntaxError = JsonSyntaxError{m_positions.At(lastRead), ReasonOf(error)};
         return false;
     }
 
@@ -116,7 +116,12 @@ private:
         return true;
     }
 
+    // The parser has just taken the opening bracket.
     bool Open(bool array) {
+        if (m_levels.size() == m_maxNesting) {
+            m_result.tooDeep = m_positions.At(m_consumed - 1);
+            return false;
+        }
         Value();
         m_levels.push_back({array, 0});
         m_path.emplace_back();
@@ -130,7 +135,9 @@ private:
     }
 
     std::string_view m_text;
+    TextPositions m_positions; // asked in the text's order: one pass for every key
     const std::size_t& m_consumed;
+    std::size_t m_maxNesting;
     std::vector<Level> m_levels;
     JsonPath m_path;
     JsonKeyPositions m_result;
@@ -147,9 +154,9 @@ std::optional<TextPosition> JsonKeyPositions::Nearest(JsonPath path) const {
     return std::nullopt;
 }
 
-JsonKeyPositions LocateJsonKeys(std::string_view text) {
+JsonKeyPositions LocateJsonKeys(std::string_view text, std::size_t maxNesting) {
     std::size_t consumed = 0;
-    KeyLocator locator(text, consumed);
+    KeyLocator locator(text, consumed, maxNesting);
     Json::sax_parse(CountingReader(text.data(), consumed),
                     CountingReader(text.data() + text.size(), consumed), &locator);
     return std::move(locator).Result();

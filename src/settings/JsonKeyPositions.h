@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/SettingsLimits.h"
 #include "settings/TextPosition.h"
 
 #include <map>
@@ -23,9 +24,14 @@ struct JsonSyntaxError {
 struct JsonKeyPositions {
     std::map<JsonPath, TextPosition> keys;
     std::optional<JsonSyntaxError> syntaxError; // set when the text is not JSON
+    // Set when objects and arrays nest deeper than allowed: the bracket that goes past. The text
+    // is read no further.
+    std::optional<TextPosition> tooDeep;
 
     // The member at `path`, or the nearest enclosing member that the text has.
     std::optional<TextPosition> Nearest(JsonPath path) const;
 };
 
-JsonKeyPositions LocateJsonKeys(std::string_view text);
+// One pass over the text, with at most `maxNesting` objects and arrays inside one another.
+JsonKeyPositions LocateJsonKeys(std::string_view text,
+                                std::size_t maxNesting = kSettingsMaxNesting);

@@ -6,7 +6,10 @@
 #include <string>
 
 enum class SettingsErrorKind {
-    Unreadable,      // the file exists but cannot be read
+    Missing,         // no file where one must be (at a reload)
+    Unreadable,      // something is there but cannot be read, or is not a regular file
+    TooLarge,        // the file holds more bytes than kSettingsFileMaxBytes
+    TooDeep,         // the file nests deeper than kSettingsMaxNesting
     NotJson,         // the file's text does not parse
     WrongType,       // a known key holds a value of the wrong kind
     ImpossibleValue, // a value of the right kind breaks a rule

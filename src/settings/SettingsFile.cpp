@@ -1,22 +1,22 @@
 #include "settings/SettingsFile.h"
 
 #include "platform/AtomicFile.h"
-#include "platform/CFile.h"
 #include "platform/Folders.h"
 #include "platform/ProgramConfigFolder.h"
+#include "platform/RegularFileRead.h"
 #include "platform/Utf8Path.h"
 #include "settings/JsonKeyPositions.h"
+#include "settings/OrderedJsonDocument.h"
 #include "settings/SettingsFields.h"
+#include "settings/SettingsLimits.h"
 #include "settings/SettingsValidation.h"
 #include "settings/UnknownSettingsKeys.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 namespace {
 
@@ -25,27 +25,9 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kFileName = "settings.json";
 constexpr const char* kBadCopySuffix = ".bad";
 constexpr int kIndent = 2;
-constexpr std::size_t kReadBlockBytes = 4096;
 constexpr const char* kJsonWhitespace = " \t\r\n";
 // Doubles hold every integer up to 2^53 exactly.
 constexpr double kLargestExactInteger = 9007199254740992.0;
-
-// What became of reading a whole file: a folder, say, is Unreadable.
-enum class FileState { Missing, Unreadable, Read };
-
-FileState ReadText(const std::string& path, std::string& text) {
-    errno = 0;
-    const CFile file = OpenCFile(path, "rb");
-    if (!file) {
-        return errno == ENOENT ? FileState::Missing : FileState::Unreadable;
-    }
-    char block[kReadBlockBytes];
-    std::size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {
-        text.append(block, got);
-    }
-    return std::ferror(file.get()) ? FileState::Unreadable : FileState::Read;
-}
 
 template <typename T> bool IsOfKind(const Json& value) {
     if constexpr (std::is_same_v<T, double>) {
@@ -134,6 +116,42 @@ Settings WithChanges(Settings base, const Settings& before, Settings after) {
     return base;
 }
 
+// Why a file was not read at all.
+SettingsError NotReadError(const std::string& file, const RegularFileRead& read) {
+    switch (read.outcome) {
+    case FileReadOutcome::Missing:
+        return {SettingsErrorKind::Missing, file, {}, std::nullopt, "the file is missing"};
+    case FileReadOutcome::NotRegularFile:
+        return {SettingsErrorKind::Unreadable,
+                file,
+                {},
+                std::nullopt,
+                "not a regular file (a folder, a device or a pipe): not read"};
+    case FileReadOutcome::TooLarge:
+        return {SettingsErrorKind::TooLarge,
+                file,
+                {},
+                std::nullopt,
+                "larger than " + std::to_string(kSettingsFileMaxBytes) +
+                    " bytes, the most a settings file may hold: not read"};
+    default:
+        return {SettingsErrorKind::Unreadable,
+                file,
+                {},
+                std::nullopt,
+                "the file cannot be read: " + read.error.message()};
+    }
+}
+
+SettingsError TooDeepError(const std::string& file, TextPosition position) {
+    return {SettingsErrorKind::TooDeep,
+            file,
+            {},
+            position,
+            "objects and arrays nested deeper than " + std::to_string(kSettingsMaxNesting) +
+                " levels, the most a settings file may hold: not read"};
+}
+
 bool IsSharedSection(std::string_view name) {
     return std::ranges::any_of(SettingsFields(), [name](const SettingsField& field) {
         return KeyPath(field.key).front() == name;
@@ -206,37 +224,39 @@ SettingsFile::~SettingsFile() = default;
 SettingsFile::SettingsFile(SettingsFile&&) noexcept = default;
 SettingsFile& SettingsFile::operator=(SettingsFile&&) noexcept = default;
 
-std::vector<SettingsError> SettingsFile::Load() {
+std::vector<SettingsError> SettingsFile::Load(Missing missing) {
+    RegularFileRead read = ReadRegularFile(m_path, kSettingsFileMaxBytes);
+    const bool defaults =
+        read.outcome == FileReadOutcome::Missing && missing == Missing::MeansDefaults;
+    if (read.outcome != FileReadOutcome::Read && !defaults) {
+        return {NotReadError(m_path, read)};
+    }
+    const JsonKeyPositions positions = LocateJsonKeys(read.text);
+    if (positions.tooDeep) {
+        return {TooDeepError(m_path, *positions.tooDeep)};
+    }
     m_settings = Settings{};
     *m_document = Json::object();
-    m_found = false;
+    m_found = !defaults;
     m_badText.reset();
     m_warnings.clear();
-
-    std::string text;
-    const FileState state = ReadText(m_path, text);
-    if (state == FileState::Missing) {
+    if (defaults) {
         return {};
     }
-    if (state == FileState::Unreadable) {
-        return {SettingsError{
-            SettingsErrorKind::Unreadable, m_path, {}, std::nullopt, "cannot be read as a file"}};
-    }
-    m_found = true;
-    std::vector<SettingsError> errors = Interpret(text);
+    std::vector<SettingsError> errors = Interpret(read.text, positions);
     if (!errors.empty()) {
-        m_badText = std::move(text);
+        m_badText = std::move(read.text);
     }
     return errors;
 }
 
-std::vector<SettingsError> SettingsFile::Interpret(const std::string& text) {
-    const JsonKeyPositions positions = LocateJsonKeys(text);
+std::vector<SettingsError> SettingsFile::Interpret(const std::string& text,
+                                                   const JsonKeyPositions& positions) {
     if (const auto& syntaxError = positions.syntaxError) {
         return {SettingsError{
             SettingsErrorKind::NotJson, m_path, {}, syntaxError->position, syntaxError->reason}};
     }
-    Json document = Json::parse(text);
+    Json document = ParseOrderedJson(text);
     if (!document.is_object()) {
         return {SettingsError{SettingsErrorKind::WrongType,
                               m_path,
@@ -263,7 +283,16 @@ std::vector<SettingsError> SettingsFile::Save(const Settings& settings) {
         return errors;
     }
     SettingsFile current(m_path);
-    const bool clean = current.Load().empty();
+    std::vector<SettingsError> loadErrors = current.Load();
+    const bool clean = loadErrors.empty();
+    if (!clean && !current.m_found) {
+        SettingsError& notRead = loadErrors.front();
+        return {SettingsError{SettingsErrorKind::NotSaved,
+                              m_path,
+                              {},
+                              notRead.position,
+                              notRead.reason + "; the file is not replaced"}};
+    }
     Settings saved = settings;
     Json document = clean ? Json::object() : *m_document;
     if (clean && current.m_found) {

@@ -15,19 +15,29 @@ bool StartsCharacter(char byte) {
 
 } // namespace
 
-TextPosition PositionAt(std::string_view text, std::size_t offset) {
-    TextPosition position;
-    std::string_view before = text.substr(0, std::min(offset, text.size()));
-    if (before.starts_with(kByteOrderMark)) {
-        before.remove_prefix(kByteOrderMark.size());
+TextPosition TextPositions::At(std::size_t offset) {
+    offset = std::min(offset, m_text.size());
+    if (offset < m_offset) {
+        m_offset = 0;
+        m_position = {};
     }
-    for (const char byte : before) {
+    if (m_offset < kByteOrderMark.size() && offset >= kByteOrderMark.size() &&
+        m_text.starts_with(kByteOrderMark)) {
+        m_offset = kByteOrderMark.size();
+        m_position = {};
+    }
+    for (; m_offset < offset; ++m_offset) {
+        const char byte = m_text[m_offset];
         if (byte == '\n') {
-            ++position.line;
-            position.column = 1;
+            ++m_position.line;
+            m_position.column = 1;
         } else if (StartsCharacter(byte)) {
-            ++position.column;
+            ++m_position.column;
         }
     }
-    return position;
+    return m_position;
+}
+
+TextPosition PositionAt(std::string_view text, std::size_t offset) {
+    return TextPositions(text).At(offset);
 }

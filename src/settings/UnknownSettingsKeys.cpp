@@ -3,6 +3,7 @@
 #include "settings/SettingsFields.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 namespace {
@@ -62,12 +63,14 @@ std::vector<SettingsError> UnknownSettingsKeys(const std::string& file,
                                                const JsonKeyPositions& positions) {
     const std::set<JsonPath> known = KnownPaths();
     std::vector<std::pair<TextPosition, SettingsError>> unknown;
-    std::vector<JsonPath> reported;
+    // The keys come in the order of their paths, each key's own members right after it: the
+    // last key reported is the only one that can hold the next.
+    std::optional<JsonPath> lastReported;
     for (const auto& [path, position] : positions.keys) {
         const bool inShared = known.contains(JsonPath{path.front()});
-        const bool underReported = std::ranges::any_of(reported, [&path](const JsonPath& r) {
-            return r.size() < path.size() && std::equal(r.begin(), r.end(), path.begin());
-        });
+        const bool underReported =
+            lastReported && lastReported->size() < path.size() &&
+            std::equal(lastReported->begin(), lastReported->end(), path.begin());
         if (known.contains(path) || underReported) {
             continue;
         }
@@ -75,7 +78,7 @@ std::vector<SettingsError> UnknownSettingsKeys(const std::string& file,
         if (!inShared && !nearest) {
             continue; // a section of a front-end's own
         }
-        reported.push_back(path);
+        lastReported = path;
         std::string reason = "unknown key, kept but not used";
         if (nearest) {
             reason += "; did you mean " + DottedKey(*nearest) + "?";

@@ -17,7 +17,15 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -384,6 +392,183 @@ TEST_F(SettingsFileTest, AFolderWhereTheFileShouldBeCannotBeRead) {
     EXPECT_EQ(errors[0].file, Utf8(path));
 }
 
+TEST_F(SettingsFileTest, AFileMissingAtAReloadIsAnErrorThatKeepsTheSettingsInForce) {
+    SettingsFile file(Utf8(path));
+    ASSERT_TRUE(file.Save(ChangedSettings()).empty());
+    ASSERT_TRUE(file.Load(SettingsFile::Missing::IsAnError).empty());
+    fs::remove(path);
+
+    const std::vector<SettingsError> errors = file.Load(SettingsFile::Missing::IsAnError);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].kind, SettingsErrorKind::Missing);
+    EXPECT_EQ(errors[0].file, Utf8(path));
+    EXPECT_NE(errors[0].Message().find(Utf8(path)), std::string::npos);
+    EXPECT_NE(errors[0].Message().find("missing"), std::string::npos) << errors[0].Message();
+    EXPECT_EQ(file.Values(), ChangedSettings());
+    EXPECT_FALSE(fs::exists(path));
+}
+
+// The limits as documented: 1 MiB and 64 levels of objects and arrays.
+constexpr std::size_t kDocumentedMaxBytes = 1024 * 1024;
+constexpr int kDocumentedMaxNesting = 64;
+
+// A settings file of exactly `bytes` bytes: an object padded with spaces.
+std::string FileOfSize(std::size_t bytes) {
+    std::string text = R"({ "future": 1 })";
+    text.resize(bytes, ' ');
+    return text;
+}
+
+// The file's own object with a section holding `arrays` arrays inside one another.
+std::string NestedFile(int arrays) {
+    return R"({"future": )" + std::string(arrays, '[') + std::string(arrays, ']') + "}";
+}
+
+// Runs `work` (a load or a save); should that wait, `unblock` frees it and the test fails.
+std::vector<SettingsError> WithoutWaiting(const std::function<std::vector<SettingsError>()>& work,
+                                          const std::function<void()>& unblock) {
+#ifdef _WIN32
+    static_cast<void>(unblock);
+    return work();
+#else
+    constexpr int kWaitedTooLongMs = 10000;
+    int done[2];
+    if (::pipe(done) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return {};
+    }
+    std::vector<SettingsError> errors;
+    std::thread working([&] {
+        errors = work();
+        ::close(done[1]);
+    });
+    pollfd finished{done[0], POLLIN, 0};
+    if (::poll(&finished, 1, kWaitedTooLongMs) == 0) {
+        ADD_FAILURE() << "waited on the file";
+        unblock();
+    }
+    working.join();
+    ::close(done[0]);
+    return errors;
+#endif
+}
+
+#ifndef _WIN32
+// Frees a reader waiting on the FIFO at `path`: a writer comes and goes.
+void PassThroughFifo(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+#endif
+
+// Files that are not read at all: one error naming the file, the settings in force (or at the
+// start the defaults) kept, and a save that does not replace what is there.
+TEST_F(SettingsFileTest, AFilePastALimitOrNotARegularFileIsRefusedWhole) {
+    const std::string tooDeep = NestedFile(kDocumentedMaxNesting);
+    const std::string tooBig = FileOfSize(kDocumentedMaxBytes + 1);
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+        SettingsErrorKind kind;
+        std::string told; // a part of the message
+        std::optional<TextPosition> position;
+        std::function<void()> unblock = [] {};
+    } cases[] = {
+        {"nested one level too deep", [&](const fs::path& p) { WriteWholeFile(p, tooDeep); },
+         SettingsErrorKind::TooDeep, "64", TextPosition{1, 12 + kDocumentedMaxNesting - 1}},
+        {"one byte too large", [&](const fs::path& p) { WriteWholeFile(p, tooBig); },
+         SettingsErrorKind::TooLarge, "1048576", std::nullopt},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); },
+         SettingsErrorKind::Unreadable, "not a regular file", std::nullopt},
+#ifndef _WIN32
+        {"a link to a device without end",
+         [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         SettingsErrorKind::Unreadable, "not a regular file", std::nullopt},
+        {"a FIFO no one writes", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         SettingsErrorKind::Unreadable, "not a regular file", std::nullopt,
+         [this] { PassThroughFifo(path); }},
+#endif
+    };
+    for (const auto& c : cases) {
+        for (const auto missing :
+             {SettingsFile::Missing::MeansDefaults, SettingsFile::Missing::IsAnError}) {
+            const bool reload = missing == SettingsFile::Missing::IsAnError;
+            SCOPED_TRACE(std::string(c.name) + (reload ? " at a reload" : " at the start"));
+            fs::remove_all(path);
+            SettingsFile file(Utf8(path));
+            if (reload) {
+                ASSERT_TRUE(file.Save(ChangedSettings()).empty());
+                fs::remove(path);
+            }
+            c.plant(path);
+            const fs::file_status planted = fs::symlink_status(path);
+            const std::string plantedText = fs::is_regular_file(planted) ? ReadWholeFile(path) : "";
+
+            const std::vector<SettingsError> errors =
+                WithoutWaiting([&file, missing] { return file.Load(missing); }, c.unblock);
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0].kind, c.kind);
+            EXPECT_EQ(errors[0].file, Utf8(path));
+            EXPECT_EQ(errors[0].position, c.position);
+            EXPECT_NE(errors[0].Message().find(c.told), std::string::npos) << errors[0].Message();
+            EXPECT_EQ(file.Values(), reload ? ChangedSettings() : Settings{});
+
+            const std::vector<SettingsError> saveErrors =
+                WithoutWaiting([&file] { return file.Save(Settings{}); }, c.unblock);
+            ASSERT_EQ(saveErrors.size(), 1u);
+            EXPECT_EQ(saveErrors[0].kind, SettingsErrorKind::NotSaved);
+            EXPECT_EQ(fs::symlink_status(path).type(), planted.type());
+            if (fs::is_regular_file(planted)) {
+                EXPECT_EQ(ReadWholeFile(path), plantedText);
+            }
+            EXPECT_FALSE(fs::exists(BadCopyOf(path)));
+        }
+    }
+}
+
+TEST_F(SettingsFileTest, AFileAtTheLimitsIsRead) {
+    for (const std::string& text :
+         {FileOfSize(kDocumentedMaxBytes), NestedFile(kDocumentedMaxNesting - 1)}) {
+        WriteWholeFile(path, text);
+        SettingsFile file(Utf8(path));
+        EXPECT_TRUE(file.Load().empty());
+        EXPECT_EQ(file.Section("future"), Json::object()) << "read, and not an object";
+    }
+}
+
+// Fifty thousand keys, one a line: a front-end's section, then unknown keys in a shared one, then
+// a wrong value whose place is found past all of them.
+TEST_F(SettingsFileTest, AFileOfManyKeysIsReadWithEveryPlaceFound) {
+    constexpr int kKeysEach = 25000;
+    std::string text = "{\n \"many\": {\n";
+    for (int i = 0; i < kKeysEach; ++i) {
+        text += "  \"k" + std::to_string(i) + "\": 0,\n";
+    }
+    text += "  \"last\": 0\n },\n \"alarms\": {\n";
+    for (int i = 0; i < kKeysEach; ++i) {
+        text += "  \"x" + std::to_string(i) + "\": 0,\n";
+    }
+    text += "  \"cpu_temp\": { \"high\": 75 }\n },\n \"log\": { \"enabled\": 1 }\n}\n";
+    ASSERT_LE(text.size(), kDocumentedMaxBytes);
+    WriteWholeFile(path, text);
+    SettingsFile file(Utf8(path));
+
+    const std::vector<SettingsError> errors = file.Load();
+    // Lines: 2 to open, the section's keys and its last, 2 between, the unknown keys, cpu_temp,
+    // 1 to close: "log" stands on the line after.
+    const int logLine = 2 + kKeysEach + 1 + 2 + kKeysEach + 1 + 1 + 1;
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].key, "log.enabled");
+    EXPECT_EQ(errors[0].position, (TextPosition{logLine, 11}));
+    ASSERT_EQ(file.Warnings().size(), std::size_t{kKeysEach});
+    EXPECT_EQ(file.Warnings().back().key, "alarms.x" + std::to_string(kKeysEach - 1));
+    EXPECT_EQ(file.Warnings().back().position, (TextPosition{logLine - 3, 3}));
+    EXPECT_EQ(file.Values().alarms.cpuTemp.high, 75);
+    EXPECT_EQ(file.Section("many").size(), std::size_t{kKeysEach + 1});
+}
+
 TEST_F(SettingsFileTest, SavingOverABadFileKeepsItBesideTheNewOneOnce) {
     const struct {
         const char* name;
@@ -677,6 +862,17 @@ TEST(JsonKeyPositionsTest, FindsEachKeyByItsOpeningQuote) {
     EXPECT_EQ(positions.keys, expected);
     EXPECT_EQ(positions.Nearest({"c\\", "d", "0", "x"}), (TextPosition{1, 21}));
     EXPECT_EQ(positions.Nearest({"z"}), std::nullopt);
+}
+
+TEST(JsonKeyPositionsTest, StopsAtTheBracketThatNestsTooDeep) {
+    const std::string text = "{\"a\": [\n  [{\"b\": []}],\n  {\"c\": 1}\n]}";
+    // Levels: the object 1, the array 2, then 3, 4 and 5 on the second line.
+    EXPECT_FALSE(LocateJsonKeys(text, 5).tooDeep);
+    const JsonKeyPositions stopped = LocateJsonKeys(text, 4);
+    EXPECT_EQ(stopped.tooDeep, (TextPosition{2, 10}));
+    EXPECT_FALSE(stopped.syntaxError);
+    EXPECT_TRUE(stopped.keys.contains(JsonPath{"a", "0", "0", "b"}));
+    EXPECT_FALSE(stopped.keys.contains(JsonPath{"a", "1", "c"})) << "read no further";
 }
 
 #ifdef _WIN32

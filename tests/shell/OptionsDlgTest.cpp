@@ -247,6 +247,25 @@ TEST_F(OptionsTest, OkSavesTheFileAndAppliesTheSettingsAtOnce) {
     EXPECT_EQ(file.Values(), expected);
 }
 
+// The file edited by hand while the window is open: the save keeps that edit, and the program
+// goes on with what the file now holds, not only with what the window showed.
+TEST_F(OptionsTest, OkAppliesTheFileAsSavedWithEditsMadeWhileTheWindowWasOpen) {
+    ASSERT_TRUE(file.Save(Settings{}).empty());
+    RunOptions([&](HWND options) {
+        std::ofstream(PathOf(file.Path()))
+            << R"({"alarms": {"system_temp": {"high": 60, "clear": 52}}})";
+        SetField(options, IDC_OPT_CPU_TEMP_HIGH, L"75");
+        Press(options, IDOK);
+    });
+    EXPECT_TRUE(closer.boxes.empty());
+
+    Settings expected;
+    expected.alarms.cpuTemp.high = 75;
+    expected.alarms.systemTemp = {60, 52};
+    EXPECT_EQ(applied, expected);
+    EXPECT_EQ(file.Values(), expected);
+}
+
 // As the screen shows it, opened over the history window: every group's frame drawn against the
 // window's face, and labels (the listen address's example among them) and fields carrying their
 // text in the window's font.

@@ -7,8 +7,8 @@
 #include "settings/SettingsFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <optional>
+#include <system_error>
 
 namespace {
 
@@ -18,8 +18,8 @@ namespace {
 std::optional<Settings> LoadCtlSettings(const CtlContext& context) {
     const auto& given = context.options.configFile;
     if (given) {
-        errno = 0;
-        if (!OpenCFile(*given, "rb") && errno == ENOENT) {
+        std::error_code error;
+        if (!OpenCFile(*given, "rb", error) && error == std::errc::no_such_file_or_directory) {
             context.Tell("--config " + *given + ": no such file");
             return std::nullopt;
         }

@@ -13,10 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <system_error>
 
 namespace {
 
@@ -34,10 +34,11 @@ constexpr double kLargestExactInteger = 9007199254740992.0;
 enum class FileState { Missing, Unreadable, Read };
 
 FileState ReadText(const std::string& path, std::string& text) {
-    errno = 0;
-    const CFile file = OpenCFile(path, "rb");
+    std::error_code error;
+    const CFile file = OpenCFile(path, "rb", error);
     if (!file) {
-        return errno == ENOENT ? FileState::Missing : FileState::Unreadable;
+        return error == std::errc::no_such_file_or_directory ? FileState::Missing
+                                                             : FileState::Unreadable;
     }
     char block[kReadBlockBytes];
     std::size_t got = 0;

@@ -11,7 +11,7 @@
 #include "platform/Folders.h"
 
 // Keeps the CSV log's folder to its last days, counted as the clock moves on one day at a time,
-// so that a jump of the date never deletes a file.
+// so that a jump of the date never deletes a file that was kept.
 //
 // At each day the log comes to (its first row, then each change of day), the daily files
 // (DailyLogFile.h: that name exactly, a plain file) of days `keepDays` or more before a reference
@@ -20,7 +20,8 @@
 // before it (a clock set back: a subset of what had aged out already). When the new day is two or
 // more days after the last day written, the clock was set ahead or the machine was off or asleep;
 // the two cannot be told apart, so the reference stays the last day written and only what had
-// aged out by then goes: the days skipped count from the next change of day on.
+// aged out by then goes: the days skipped count from the next change of day on (a clock that
+// stays wrong past it is believed from then).
 //
 // The last day written is the previous day the log came to; at its first row, the newest daily
 // file of a day before the row's (none: the new day is the reference). A file of the last day

@@ -3,11 +3,9 @@
 #include "ctl/CtlContext.h"
 #include "ctl/ExitCode.h"
 #include "ctl/ProgramVersion.h"
-#include "platform/CFile.h"
 #include "settings/SettingsFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 
 namespace {
@@ -17,15 +15,13 @@ namespace {
 // that does not exist (only the shared file may be missing).
 std::optional<Settings> LoadCtlSettings(const CtlContext& context) {
     const auto& given = context.options.configFile;
-    if (given) {
-        errno = 0;
-        if (!OpenCFile(*given, "rb") && errno == ENOENT) {
-            context.Tell("--config " + *given + ": no such file");
-            return std::nullopt;
-        }
-    }
     SettingsFile file(given ? *given : DefaultSettingsPath());
-    const std::vector<SettingsError> errors = file.Load();
+    const std::vector<SettingsError> errors =
+        file.Load(given ? SettingsFile::Missing::IsAnError : SettingsFile::Missing::MeansDefaults);
+    if (given && !errors.empty() && errors[0].kind == SettingsErrorKind::Missing) {
+        context.Tell("--config " + *given + ": no such file");
+        return std::nullopt;
+    }
     for (const SettingsError& error : errors) {
         context.Tell(error.Message());
     }

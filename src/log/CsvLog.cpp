@@ -8,9 +8,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "export/LocalTimestamp.h"
 #include "log/CsvFormat.h"
 #include "log/DailyLogFile.h"
-#include "export/LocalTimestamp.h"
 #include "platform/CFile.h"
 #include "platform/Folders.h"
 #include "platform/Utf8Path.h"
@@ -88,22 +88,35 @@ bool CsvLog::Write(const Readings& readings) {
     if (m_retention) {
         m_retention->Observe(stamp->day);
     }
-    return WriteGapRow() && AppendRow(JoinPath(m_directory, DailyLogFileName(stamp->day)),
-                                      CsvRow(stamp->dateTime, readings));
-}
-
-// In the file of the gap's own day.
-bool CsvLog::WriteGapRow() {
-    if (!m_gapSince) {
-        return true;
-    }
-    const std::optional<LocalTimestamp> stamp = ToLocalTimestamp(*m_gapSince);
-    if (stamp && !AppendRow(JoinPath(m_directory, DailyLogFileName(stamp->day)),
-                            CsvGapRow(stamp->dateTime))) {
+    std::string rows = CsvRow(stamp->dateTime, readings);
+    if (!MarkGap(stamp->day, rows) || !AppendRows(DayFilePath(stamp->day), rows)) {
         return false;
     }
     m_gapSince.reset();
     return true;
+}
+
+// The gap row, stamped with the first row left out, goes in the file of the gap's own day. In
+// the row's file it goes in front of `rows`, written with them: both go in or neither does, so a
+// row that fails after its gap row never leaves a second gap row behind the first.
+bool CsvLog::MarkGap(std::string_view day, std::string& rows) {
+    if (!m_gapSince) {
+        return true;
+    }
+    const std::optional<LocalTimestamp> stamp = ToLocalTimestamp(*m_gapSince);
+    if (stamp && stamp->day == day) {
+        rows.insert(0, CsvGapRow(stamp->dateTime));
+        return true;
+    }
+    if (stamp && !AppendRows(DayFilePath(stamp->day), CsvGapRow(stamp->dateTime))) {
+        return false;
+    }
+    m_gapSince.reset();
+    return true;
+}
+
+std::string CsvLog::DayFilePath(std::string_view day) const {
+    return JoinPath(m_directory, DailyLogFileName(day));
 }
 
 // Once per log object: a directory removed later is a failure, not made again.
@@ -118,12 +131,13 @@ bool CsvLog::PrepareDirectory() {
     return true;
 }
 
-bool CsvLog::AppendRow(const std::string& file, const std::string& row) {
-    errno = 0;
-    CFile out = OpenCFile(file, "a+b");
+bool CsvLog::AppendRows(const std::string& file, const std::string& rows) {
+    std::error_code openError;
+    CFile out = OpenPlainFileToAppend(file, openError);
     if (!out) {
-        return Fail(file, FailureText("cannot open"));
+        return Fail(file, "cannot open: " + openError.message());
     }
+    errno = 0; // for the reasons below, set only by a call that fails
     // Unbuffered: a failed write leaves nothing behind to be written at close.
     std::setvbuf(out.get(), nullptr, _IONBF, 0);
     const std::optional<std::uint64_t> size = CFileSize(out.get());
@@ -138,7 +152,7 @@ bool CsvLog::AppendRow(const std::string& file, const std::string& row) {
         return Fail(file, FailureText("cannot cut back its unfinished last line"));
     }
     std::fseek(out.get(), 0, SEEK_END); // from reading to writing
-    const std::string text = (*previousSize == 0 ? CsvHeaderRows() : std::string()) + row;
+    const std::string text = (*previousSize == 0 ? CsvHeaderRows() : std::string()) + rows;
     if (std::fwrite(text.data(), 1, text.size(), out.get()) != text.size()) {
         const std::string reason = FailureText("cannot write");
         TruncateCFile(out.get(), *previousSize);

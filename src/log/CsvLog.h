@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "log/LogRetention.h"
 #include "monitor/Readings.h"
@@ -11,14 +12,16 @@
 // across restarts, headed by the id and name rows when new or empty; a last line without its line
 // end (a crash mid-row) is cut back before a row goes in. Every logged tick is one
 // write of one row, flushed; the file is opened for that row and closed again, so nothing holds
-// it between rows. The first tick is logged, then the tick nearest to an interval after the last
-// one due: ticks `tickInterval` apart, a little early or late, log every tick when the intervals
-// are equal.
+// it between rows. Only a plain file is written: a link at the day's name is not followed nor a
+// FIFO waited on; either fails the row. The first tick is logged, then the tick nearest to an
+// interval after the last one due: ticks `tickInterval` apart, a little early or late, log every
+// tick when the intervals are equal.
 //
 // A row that cannot be written is left out: the file is cut back to its length before it,
 // Error() says which file and why (UTF-8), and the next row due is tried an interval later. The
 // first row written again is preceded by a gap row (CsvGapRow) stamped with the first row left
-// out.
+// out, in the same write when the gap began on the row's day: a row that fails leaves no gap row
+// of its own behind, so two gap rows never stand side by side.
 class CsvLog {
 public:
     // `directory` is UTF-8.
@@ -30,7 +33,8 @@ public:
     bool Append(const Readings& readings);
 
     // From now on, at the first row and each change of day, the daily files older than
-    // `keepDays` are deleted (LogRetention.h); 0 keeps them all.
+    // `keepDays` are deleted, counted so that a jump of the date deletes none (LogRetention.h);
+    // 0 keeps them all.
     void KeepDays(int keepDays, LogRetention::Told told);
 
     // The last row due could not be written.
@@ -40,9 +44,10 @@ public:
 private:
     bool IsDue(TimeMs time) const;
     bool Write(const Readings& readings);
-    bool WriteGapRow();
+    bool MarkGap(std::string_view day, std::string& rows);
+    std::string DayFilePath(std::string_view day) const;
     bool PrepareDirectory();
-    bool AppendRow(const std::string& file, const std::string& row);
+    bool AppendRows(const std::string& file, const std::string& rows);
     bool Fail(const std::string& path, const std::string& reason);
 
     std::string m_directory;

@@ -6,29 +6,66 @@
 #include "log/DailyLogFile.h"
 #include "platform/Utf8Path.h"
 
+namespace {
+
+std::optional<long> NewestDayBefore(long today, const std::vector<std::string>& names) {
+    std::optional<long> newest;
+    for (const std::string& name : names) {
+        const std::optional<long> day = DayOfDailyLogFile(name);
+        if (day && *day < today && (!newest || *day > *newest)) {
+            newest = day;
+        }
+    }
+    return newest;
+}
+
+// A jump forward of two days or more counts as no day at all.
+long ReferenceDay(long today, std::optional<long> lastDay) {
+    return !lastDay || today <= *lastDay + 1 ? today : *lastDay;
+}
+
+} // namespace
+
 LogRetention::LogRetention(std::string directory, int keepDays, Told told, Remove remove)
     : m_directory(std::move(directory)), m_keepDays(keepDays), m_told(std::move(told)),
       m_remove(remove) {}
 
 std::vector<std::string> LogRetention::Observe(std::string_view day) {
-    if (day == m_day) {
-        return {};
-    }
-    m_day = day;
     const std::optional<long> today = DayOfDailyLogFile(DailyLogFileName(day));
-    if (m_keepDays <= 0 || !today) {
+    if (m_keepDays <= 0 || !today || today == m_lastDay) {
         return {};
     }
-    return Prune(*today);
+    const std::optional<long> lastDay = m_lastDay;
+    m_lastDay = today;
+    const std::optional<std::vector<std::string>> names = ListFolder();
+    if (!names) {
+        return {};
+    }
+    return Prune(ReferenceDay(*today, lastDay ? lastDay : NewestDayBefore(*today, *names)), *names);
 }
 
-std::vector<std::string> LogRetention::Prune(long today) {
-    const long firstKept = today - (m_keepDays - 1);
+std::optional<std::vector<std::string>> LogRetention::ListFolder() {
+    std::error_code code;
+    std::vector<std::string> names = PlainFileNames(m_directory, code);
+    if (!code) {
+        m_toldFolder = false;
+        return names;
+    }
+    if (code != std::errc::no_such_file_or_directory && !m_toldFolder && m_told) {
+        m_told(m_directory + ": cannot read the folder to delete old days: " + code.message());
+        m_toldFolder = true;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> LogRetention::Prune(long reference,
+                                             const std::vector<std::string>& names) {
+    const long firstKept = reference - (m_keepDays - 1);
     std::vector<std::string> expired;
-    for (std::string& name : PlainFileNames(m_directory)) {
+    for (const std::string& name : names) {
         const std::optional<long> day = DayOfDailyLogFile(name);
         if (day && *day < firstKept) {
-            expired.push_back(std::move(name));
+            expired.push_back(name);
         }
     }
     // The day is the name's only varying part, written most significant first.

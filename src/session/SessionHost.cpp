@@ -98,7 +98,7 @@ void SessionHost::ApplySettings(const Settings& settings) {
 
 bool SessionHost::Reload(const std::string& path) {
     SettingsFile file(path);
-    const std::vector<SettingsError> errors = file.Load();
+    const std::vector<SettingsError> errors = file.Load(SettingsFile::Missing::IsAnError);
     if (!errors.empty()) {
         m_reporter.SettingsKept(path, errors);
         return false;

@@ -1,5 +1,6 @@
 #include "log/CsvLog.h"
 #include "log/CsvFormat.h"
+#include "platform/FileKindError.h"
 
 #include "support/CommaDecimalLocale.h"
 #include "support/ScopedTimeZone.h"
@@ -14,11 +15,13 @@
 #include <boost/algorithm/string/finder.hpp>
 #include <boost/algorithm/string/split.hpp>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <locale>
 #include <optional>
 #include <sstream>
@@ -28,7 +31,9 @@
 
 #ifndef _WIN32
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -41,6 +46,7 @@ using Fields = std::vector<std::string>;
 constexpr TimeMs kMorning = 1797240665250;        // 2026-12-14T09:31:05.250Z
 constexpr TimeMs kBeforeMidnight = 1797292799500; // 2026-12-14T23:59:59.500Z
 constexpr TimeMs kAfterMidnight = 1797292800500;  // 2026-12-15T00:00:00.500Z
+constexpr TimeMs kDayMs = 86400000;
 
 const Fields kIdFields = {"",
                           "/lpc/sorvane/temperature/0",
@@ -432,26 +438,176 @@ TEST_F(CsvLogTest, ARemovedDirectoryIsNotMadeAgainAndTheLogGoesOnOnceItIsBack) {
               (Fields{"2026-12-14T09:31:06.250", "2026-12-14T09:31:08.250"}));
 }
 
+// A link planted at the day's name by someone who can write the log's folder, to a file the log
+// must never touch: one whose last line has no line end, which a followed link would also have
+// cut back.
+TEST_F(CsvLogTest, ALinkAtTheDaysNameIsNotFollowed) {
+    const struct {
+        const char* what;
+        bool targetThere;
+    } cases[] = {
+        {"a link to another file", true},
+        {"a link to a file not there yet", false},
+    };
+    const fs::path target = m_folder.Path() / "target.bin";
+    const std::string targetBytes = "#!/bin/sh\nexit 0\nno line end";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_root);
+        fs::remove(target);
+        fs::create_directories(directory);
+        if (c.targetThere) {
+            WriteWholeFile(target, targetBytes);
+        }
+        std::error_code linkError;
+        fs::create_symlink(target, DayFile("2026-12-14"), linkError);
+        if (!fs::is_symlink(fs::symlink_status(DayFile("2026-12-14")))) {
+            GTEST_SKIP() << "no links here: " << linkError.message();
+        }
+
+        CsvLog log(Utf8(directory), 1);
+        EXPECT_FALSE(log.Append(SteadyReadings(kMorning)));
+        ExpectFailingAt(log, "sorvane-2026-12-14.csv");
+        EXPECT_NE(log.Error().find(std::error_code(FileKindError::Link).message()),
+                  std::string::npos)
+            << log.Error();
+        if (c.targetThere) {
+            EXPECT_EQ(ReadWholeFile(target), targetBytes);
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+        }
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(DayFile("2026-12-14")))) << "left as it is";
+    }
+}
+
+// Keeping a week, the clock set 30 days ahead: the week on disk, today's file included, stays.
+TEST_F(CsvLogTest, AClockSetAheadDeletesNoKeptDay) {
+    fs::create_directories(directory);
+    const Fields week = {"2026-12-08", "2026-12-09", "2026-12-10",
+                         "2026-12-11", "2026-12-12", "2026-12-13"};
+    for (const std::string& day : week) {
+        WriteWholeFile(DayFile(day), CsvHeaderRows());
+    }
+    WriteWholeFile(DayFile("2026-12-07"), CsvHeaderRows());
+    Fields told;
+    CsvLog log(Utf8(directory), 1);
+    log.KeepDays(7, [&told](const std::string& text) { told.push_back(text); });
+
+    ASSERT_TRUE(log.Append(SteadyReadings(kMorning))) << log.Error();
+    EXPECT_FALSE(fs::exists(DayFile("2026-12-07"))) << "a day past the week, at the first row";
+    ASSERT_TRUE(log.Append(SteadyReadings(kMorning + 30 * kDayMs))) << log.Error();
+
+    for (const std::string& day : week) {
+        EXPECT_TRUE(fs::exists(DayFile(day))) << day;
+    }
+    EXPECT_EQ(RowTimes("2026-12-14"), Fields{"2026-12-14T09:31:05.250"});
+    EXPECT_EQ(RowTimes("2027-01-13"), Fields{"2027-01-13T09:31:05.250"});
+    EXPECT_TRUE(told.empty());
+}
+
 #ifndef _WIN32
+// The file-size limit, standing in for a full disk: a write past `bytes` goes in only part way.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(std::uintmax_t bytes) {
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limit = m_previous;
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
+        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~ScopedFileSizeLimit() { Lift(); }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+    bool Set() const { return m_set; }
+
+    void Lift() {
+        if (!m_lifted) {
+            setrlimit(RLIMIT_FSIZE, &m_previous);
+            std::signal(SIGXFSZ, m_previousHandler);
+            m_lifted = true;
+        }
+    }
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = nullptr;
+    bool m_set = false;
+    bool m_lifted = false;
+};
+
 // The file-size limit lets the row's write in only part way.
 TEST_F(CsvLogTest, PartlyWrittenRowIsCutOff) {
     CsvLog log(Utf8(directory), 1);
     ASSERT_TRUE(log.Append(SteadyReadings(kMorning)));
     const std::string earlier = ReadWholeFile(DayFile("2026-12-14"));
 
-    rlimit previousLimit{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
-    rlimit limit = previousLimit;
-    limit.rlim_cur = earlier.size() + 10;
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    ScopedFileSizeLimit limit(earlier.size() + 10);
+    ASSERT_TRUE(limit.Set());
     const bool appended = log.Append(SteadyReadings(kMorning + 1000));
-    setrlimit(RLIMIT_FSIZE, &previousLimit);
-    std::signal(SIGXFSZ, previousHandler);
+    limit.Lift();
 
     EXPECT_FALSE(appended);
     ExpectFailingAt(log, "sorvane-2026-12-14.csv");
     EXPECT_EQ(ReadWholeFile(DayFile("2026-12-14")), earlier);
+}
+
+// A disk with room for a gap row but not for the row after it: the row tried again fails after
+// its gap row would have gone in, and the log must not stamp a second gap beside the first.
+TEST_F(CsvLogTest, ARowThatFailsAfterItsGapRowLeavesNoSecondGapRow) {
+    CsvLog log(Utf8(directory), 1);
+    ASSERT_TRUE(log.Append(SteadyReadings(kMorning)));
+    const std::string earlier = ReadWholeFile(DayFile("2026-12-14"));
+    // A stamp, eight empty fields, CRLF; a row of readings is longer.
+    const std::size_t gapRowBytes = std::string_view("2026-12-14T09:31:06.250,,,,,,,,\r\n").size();
+
+    ScopedFileSizeLimit limit(earlier.size() + gapRowBytes + 1);
+    ASSERT_TRUE(limit.Set());
+    EXPECT_FALSE(log.Append(SteadyReadings(kMorning + 1000)));
+    EXPECT_FALSE(log.Append(SteadyReadings(kMorning + 2000)));
+    limit.Lift();
+    EXPECT_TRUE(log.Append(SteadyReadings(kMorning + 3000))) << log.Error();
+
+    const std::vector<std::string> lines = DayLines("2026-12-14");
+    ExpectHeaders(lines);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(Split(lines[2]).front(), "2026-12-14T09:31:05.250");
+    EXPECT_EQ(Split(lines[3]), (Fields{"2026-12-14T09:31:06.250", "", "", "", "", "", "", "", ""}));
+    EXPECT_EQ(Split(lines[4]).front(), "2026-12-14T09:31:08.250");
+}
+
+// A FIFO at the day's name, held open by another with its buffer full: a write to it waits until
+// that one reads, which it never does. The tick must not wait.
+TEST_F(CsvLogTest, AFifoAtTheDaysNameFailsTheRowWithoutWaiting) {
+    fs::create_directories(directory);
+    const fs::path fifo = DayFile("2026-12-14");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int held = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    const char byte = 'x';
+    while (write(held, &byte, 1) == 1) {
+    }
+
+    CsvLog log(Utf8(directory), 1);
+    std::future<bool> appended =
+        std::async(std::launch::async, [&log] { return log.Append(SteadyReadings(kMorning)); });
+    // Generous: a row that does not wait returns at once.
+    constexpr std::chrono::seconds kWaitedTooLong{30};
+    const bool waited = appended.wait_for(kWaitedTooLong) == std::future_status::timeout;
+    if (waited) {
+        char drained[4096];
+        while (read(held, drained, sizeof drained) > 0) { // lets the waiting write go on
+        }
+    }
+    EXPECT_FALSE(waited) << "the row waited on the FIFO";
+    EXPECT_FALSE(appended.get());
+    close(held);
+    ExpectFailingAt(log, "sorvane-2026-12-14.csv");
+    EXPECT_NE(log.Error().find(std::error_code(FileKindError::NotPlainFile).message()),
+              std::string::npos)
+        << log.Error();
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
 }
 #endif
 

@@ -150,6 +150,66 @@ TEST_F(LogRetentionTest, KeepsTheDaysAskedForAndEverythingWithNone) {
     }
 }
 
+// Keeping 3 days. Each case starts a retention (a start of the log) in a folder holding `made`,
+// then the log comes to `days` one after the other; `deleted` is what each of them deletes.
+TEST_F(LogRetentionTest, OnlyADayFollowingTheLastDayWrittenMovesTheDaysKeptOn) {
+    struct Case {
+        const char* what;
+        Names made;
+        std::vector<const char*> days;
+        std::vector<Names> deleted;
+    };
+    const Names week = {"sorvane-2028-02-26.csv", "sorvane-2028-02-27.csv",
+                        "sorvane-2028-02-28.csv", "sorvane-2028-02-29.csv",
+                        "sorvane-2028-03-01.csv"};
+    Names weekAndAhead = week;
+    weekAndAhead.push_back("sorvane-2028-03-31.csv");
+    const Case cases[] = {
+        {"the day after, at a start and at midnight",
+         week,
+         {"2028-03-01", "2028-03-02"},
+         {{"sorvane-2028-02-26.csv", "sorvane-2028-02-27.csv"}, {"sorvane-2028-02-28.csv"}}},
+        {"the clock set 30 days ahead, then its next midnight",
+         week,
+         {"2028-03-01", "2028-03-31", "2028-04-01"},
+         {{"sorvane-2028-02-26.csv", "sorvane-2028-02-27.csv"},
+          {},
+          {"sorvane-2028-02-28.csv", "sorvane-2028-02-29.csv", "sorvane-2028-03-01.csv"}}},
+        {"the clock set back three days, then its next midnight",
+         week,
+         {"2028-03-01", "2028-02-27", "2028-02-28"},
+         {{"sorvane-2028-02-26.csv", "sorvane-2028-02-27.csv"}, {}, {}}},
+        {"a start with the clock 30 days ahead: only what had aged out by the last day written",
+         week,
+         {"2028-03-31"},
+         {{"sorvane-2028-02-26.csv", "sorvane-2028-02-27.csv"}}},
+        {"a start again on the day set ahead, whose file is there",
+         weekAndAhead,
+         {"2028-03-31"},
+         {{"sorvane-2028-02-26.csv", "sorvane-2028-02-27.csv"}}},
+        {"a start after two days off, then the next day",
+         {"sorvane-2028-02-23.csv", "sorvane-2028-02-24.csv", "sorvane-2028-02-25.csv",
+          "sorvane-2028-02-26.csv"},
+         {"2028-02-29", "2028-03-01"},
+         {{"sorvane-2028-02-23.csv"},
+          {"sorvane-2028-02-24.csv", "sorvane-2028-02-25.csv", "sorvane-2028-02-26.csv"}}},
+        {"a start on a day before every file", week, {"2028-02-20"}, {{}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(directory);
+        fs::create_directories(directory);
+        for (const std::string& name : c.made) {
+            Make(name);
+        }
+        LogRetention retention = Retention(3);
+        for (std::size_t i = 0; i < c.days.size(); ++i) {
+            EXPECT_EQ(retention.Observe(c.days[i]), c.deleted.at(i)) << c.days[i];
+        }
+        EXPECT_TRUE(told.empty());
+    }
+}
+
 std::error_code RefuseTheLeapDay(const std::string& path) {
     if (path.ends_with("sorvane-2028-02-29.csv")) {
         return std::make_error_code(std::errc::permission_denied);
@@ -173,6 +233,20 @@ TEST_F(LogRetentionTest, AFileThatCannotBeDeletedIsToldOnce) {
               std::string::npos)
         << told[0];
     EXPECT_EQ(Left(), std::set<std::string>{"sorvane-2028-02-29.csv"});
+}
+
+// A plain file where the folder should be: told at the first change of day, not again.
+TEST_F(LogRetentionTest, AFolderThatCannotBeReadIsToldOnce) {
+    fs::remove(directory);
+    std::ofstream(directory) << "x";
+    LogRetention retention = Retention(1);
+    EXPECT_EQ(retention.Observe("2028-03-01"), Names{});
+    EXPECT_EQ(retention.Observe("2028-03-02"), Names{});
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(Utf8(directory)), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find(std::make_error_code(std::errc::not_a_directory).message()),
+              std::string::npos)
+        << told[0];
 }
 
 TEST_F(LogRetentionTest, AFolderThatCannotBeReadIsLeftAlone) {

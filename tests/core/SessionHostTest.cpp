@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,19 +115,30 @@ TEST(SessionHost, AReloadRestartsTheExportOnlyForANewAddressOrTextfileFolder) {
     }
 }
 
-TEST(SessionHost, AFileWithErrorsAtAReloadKeepsTheSettingsInForce) {
-    const TempFolder folder;
-    const fs::path file = folder.Path() / "settings.json";
-    WriteWholeFile(file, SettingsText("", "", 40));
-    SettingsFile start(Utf8(file));
-    ASSERT_TRUE(start.Load().empty());
-    HostRig rig(start.Values());
+TEST(SessionHost, AFileWithErrorsOrMissingAtAReloadKeepsTheSettingsInForce) {
+    const struct {
+        const char* what;
+        std::optional<std::string> text; // none: the file is gone
+    } cases[] = {{"not JSON", "{\"alarms\": "}, {"missing", std::nullopt}};
+    for (const auto& c : cases) {
+        const TempFolder folder;
+        const fs::path file = folder.Path() / "settings.json";
+        WriteWholeFile(file, SettingsText("", "", 40, Utf8(folder.Path())));
+        SettingsFile start(Utf8(file));
+        ASSERT_TRUE(start.Load().empty());
+        HostRig rig(start.Values());
 
-    WriteWholeFile(file, "{\"alarms\": ");
-    EXPECT_FALSE(rig.host.Reload(Utf8(file)));
-    EXPECT_EQ(rig.kept, std::vector<std::string>{Utf8(file)});
-    EXPECT_TRUE(rig.reloaded.empty());
-    EXPECT_EQ(rig.host.CurrentSettings(), start.Values());
+        if (c.text) {
+            WriteWholeFile(file, *c.text);
+        } else {
+            fs::remove(file);
+        }
+        EXPECT_FALSE(rig.host.Reload(Utf8(file))) << c.what;
+        EXPECT_EQ(rig.kept, std::vector<std::string>{Utf8(file)}) << c.what;
+        EXPECT_TRUE(rig.reloaded.empty()) << c.what;
+        EXPECT_EQ(rig.host.CurrentSettings(), start.Values()) << c.what;
+        EXPECT_TRUE(rig.host.Log().On()) << c.what;
+    }
 }
 
 // What a front-end's command line says stays over the file at every reload.

@@ -8,11 +8,11 @@ std::error_code CreateFolders(const std::string& folder) {
     return code;
 }
 
-std::vector<std::string> PlainFileNames(const std::string& folder) {
+std::vector<std::string> PlainFileNames(const std::string& folder, std::error_code& error) {
     std::vector<std::string> names;
-    std::error_code code;
-    for (std::filesystem::directory_iterator entry(folder, code), end; !code && entry != end;
-         entry.increment(code)) {
+    error.clear();
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
         std::error_code statusCode;
         if (entry->symlink_status(statusCode).type() == std::filesystem::file_type::regular) {
             names.push_back(entry->path().filename().string());

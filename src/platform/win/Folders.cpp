@@ -6,6 +6,19 @@
 #include "platform/win/CodePageText.h"
 #include "platform/win/SystemError.h"
 
+namespace {
+
+// Why a folder could not be searched: where a file stands in its place, the system's own answer
+// (a path not found, a name not valid) hides that.
+std::error_code SearchError(const std::string& folder, DWORD error) {
+    const DWORD attributes = GetFileAttributesW(WideFromUtf8(folder).c_str());
+    const bool file =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    return file ? std::make_error_code(std::errc::not_a_directory) : ErrorOf(error);
+}
+
+} // namespace
+
 std::error_code CreateFolders(const std::string& folder) {
     const std::wstring path = WideFromUtf8(folder);
     if (CreateDirectoryW(path.c_str(), nullptr)) {
@@ -34,11 +47,12 @@ std::error_code CreateFolders(const std::string& folder) {
     return ErrorOf(error);
 }
 
-std::vector<std::string> PlainFileNames(const std::string& folder) {
+std::vector<std::string> PlainFileNames(const std::string& folder, std::error_code& error) {
     std::vector<std::string> names;
     WIN32_FIND_DATAW found;
     const HANDLE search = FindFirstFileW(WideFromUtf8(JoinPath(folder, "*")).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
+        error = SearchError(folder, GetLastError());
         return names;
     }
     constexpr DWORD kNotPlain =
@@ -48,6 +62,8 @@ std::vector<std::string> PlainFileNames(const std::string& folder) {
             names.push_back(Utf8FromWide(found.cFileName));
         }
     } while (FindNextFileW(search, &found));
+    const DWORD stopped = GetLastError();
+    error = stopped == ERROR_NO_MORE_FILES ? std::error_code() : ErrorOf(stopped);
     FindClose(search);
     return names;
 }

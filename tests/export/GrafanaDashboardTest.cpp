@@ -173,6 +173,40 @@ TEST(GrafanaDashboardTest, TheJsonHasWhatGrafanasImporterNeeds) {
     EXPECT_EQ(ThresholdValues(twelveVolt["thresholds"]), (std::vector<double>{11.4, 12.6}));
 }
 
+// Whether `expression` turns a metric in seconds into the milliseconds that Grafana's dateTime
+// units take: it names a `_seconds` metric and multiplies by 1000.
+bool GivesMillisecondsOfSeconds(const std::string& expression) {
+    static const std::regex seconds(R"(\bsorvane_\w+_seconds\b)");
+    static const std::regex timesThousand(R"(\*\s*1000\b|\b1000\s*\*)");
+    return std::regex_search(expression, seconds) && std::regex_search(expression, timesThousand);
+}
+
+// A panel with a dateTime unit reads its value as milliseconds since 1970; the export's times are
+// seconds, so a query that passes them on unconverted shows a setting made today as decades ago.
+TEST(GrafanaDashboardTest, EveryDateTimePanelConvertsSecondsToMilliseconds) {
+    const std::string setting =
+        R"(sorvane_last_voltage_setting_timestamp_seconds{instance=~"$instance"})";
+    ASSERT_FALSE(GivesMillisecondsOfSeconds(setting)) << "the check must tell a bare metric apart";
+    ASSERT_TRUE(GivesMillisecondsOfSeconds(setting + " * 1000"));
+
+    Json dashboard = Dashboard();
+    ASSERT_TRUE(dashboard.is_object()) << "not JSON";
+    int dateTimePanels = 0;
+    for (Json& panel : dashboard["panels"]) {
+        const std::string unit = panel.value(Json::json_pointer("/fieldConfig/defaults/unit"), "");
+        if (!unit.starts_with("dateTime")) {
+            continue;
+        }
+        ++dateTimePanels;
+        SCOPED_TRACE(panel.value("title", ""));
+        for (Json& target : panel["targets"]) {
+            EXPECT_TRUE(GivesMillisecondsOfSeconds(target.value("expr", "")))
+                << target.value("expr", "");
+        }
+    }
+    EXPECT_GT(dateTimePanels, 0) << "the last voltage setting is shown as a time";
+}
+
 // Each query of the dashboard, with its variables as Grafana fills them in for one board,
 // answers with data from a real Prometheus scraping serve; one of serve's alarms is raised,
 // for the panel of raised alarms.

@@ -10,7 +10,8 @@ const TEXTS = {
     ok: 'ok', alarmWord: 'alarm',
     kinds: { high: 'above', low: 'below', stopped: 'stopped, below', deviation: 'outside' },
     simulated: 'simulated board', lastReading: 'Last reading', noReading: 'No reading yet',
-    lost: 'Lost contact with the server; retrying…',
+    lost: 'Lost contact with the server; retrying…', unknown: 'unknown',
+    ago: s => `${s} s ago`, staleTitle: 'no new readings',
     guardOn: (t, s) => `on: restores the default CPU voltage after ${t} for ${s} s`, guardOff: 'off',
     noAction: 'no action yet', restored: 'restored the default CPU voltage', failed: 'could not restore the default CPU voltage',
     lastAction: 'last action', none: 'none', rails: { cpu: 'CPU', memory: 'memory', chipset: 'chipset' },
@@ -24,7 +25,8 @@ const TEXTS = {
     ok: '正常', alarmWord: '报警',
     kinds: { high: '高于', low: '低于', stopped: '停转，低于', deviation: '超出' },
     simulated: '模拟', lastReading: '最后读数', noReading: '尚无读数',
-    lost: '与服务器失去联系，正在重试…',
+    lost: '与服务器失去联系，正在重试…', unknown: '未知',
+    ago: s => `${s} 秒前`, staleTitle: '无新读数',
     guardOn: (t, s) => `开启：达到 ${t} 持续 ${s} 秒时恢复默认CPU电压`, guardOff: '关闭',
     noAction: '尚无动作', restored: '已恢复默认CPU电压', failed: '未能恢复默认CPU电压',
     lastAction: '上次动作', none: '无', rails: { cpu: 'CPU', memory: '内存', chipset: '芯片组' },
@@ -39,6 +41,8 @@ const POINTS = 600;
 const REFRESH_MS = 1000;
 const TIMEOUT_MS = 3000;
 const HISTORY_EVERY_MS = 60000; // at least; a whole step when that is longer
+// Readings that have not moved on for this long (six of the server's 500 ms ticks) are stale.
+const STALE_AFTER_MS = 3000;
 const SENSOR = {
   cpuTemp: '/lpc/sorvane/temperature/0', systemTemp: '/lpc/sorvane/temperature/1',
   cpuVolts: '/lpc/sorvane/voltage/0', memoryVolts: '/lpc/sorvane/voltage/1',
@@ -64,7 +68,7 @@ const PLOTS = [
   { id: 'plot-fan', sensors: [SENSOR.cpuFan, SENSOR.systemFan] },
 ];
 
-const view = { range: '5m', state: null, history: null, historyAsked: 0, lost: false, min: 0, max: 0 };
+const view = { range: '5m', state: null, history: null, historyAsked: 0, lost: false, min: 0, max: 0, timeSeen: 0 };
 const plots = [];
 
 function $(selector, root = document) { return root.querySelector(selector); }
@@ -139,19 +143,37 @@ function renderReadings(state) {
     row.classList.toggle('alarm', active.length > 0);
     row.cells[1].textContent = `${format(reading.value, reading)} ${labelOf(reading).unit}`;
     row.cells[1].dataset.value = reading.value === null ? '' : String(reading.value);
-    row.cells[2].textContent = active.length ? active.map(a => alarmText(a, reading)).join('; ') : T.ok;
+    const quiet = reading.value === null ? T.unknown : T.ok;
+    row.cells[2].textContent = active.length ? active.map(a => alarmText(a, reading)).join('; ') : quiet;
   });
+}
+
+// Whether the readings shown are old: the server is gone, or its readings stopped moving on.
+function isStale() {
+  if (view.lost) return true;
+  return view.state?.time != null && performance.now() - view.timeSeen > STALE_AFTER_MS;
+}
+
+// The status line, the title and the greying of the values as fresh or stale readings have them.
+function renderFreshness() {
+  const state = view.state;
+  const stale = isStale();
+  document.body.classList.toggle('stale', stale);
+  const host = state?.host || 'Sorvane';
+  document.title = stale ? `(${T.staleTitle}) ${host} – Sorvane` : `${host} – Sorvane`;
+  const status = $('#status');
+  status.classList.toggle('lost', view.lost);
+  const time = state?.time ?? null;
+  let text = time === null ? T.noReading : `${T.lastReading} ${clock(time)}`;
+  if (stale && time !== null) text += `, ${T.ago(Math.max(0, Math.round((Date.now() - time) / 1000)))}`;
+  status.textContent = view.lost ? `${T.lost} ${text}` : text;
 }
 
 function renderStatus(state) {
   $('#host').textContent = state.host || 'Sorvane';
-  document.title = `${state.host || 'Sorvane'} – Sorvane`;
   $('#simulated').hidden = !state.simulated;
   $('#simulated').textContent = T.simulated;
-  const status = $('#status');
-  status.classList.remove('lost');
-  status.textContent = state.time === null ? T.noReading : `${T.lastReading} ${clock(state.time)}`;
-  status.dataset.time = state.time === null ? '' : String(state.time);
+  $('#status').dataset.time = state.time === null ? '' : String(state.time);
 
   const guard = state.guard;
   const action = guard.last_action;
@@ -163,12 +185,6 @@ function renderStatus(state) {
   $('#setting').textContent = setting
     ? `${T.rails[setting.rail]} ${setting.value === 'default' ? T.defaultValue : setting.value} (${clock(setting.time)})`
     : T.none;
-}
-
-function showLost() {
-  const status = $('#status');
-  status.classList.add('lost');
-  status.textContent = T.lost;
 }
 
 function cssColor(name) { return getComputedStyle(document.documentElement).getPropertyValue(name).trim(); }
@@ -308,6 +324,7 @@ function chooseRange(range) {
 }
 
 function onState(state) {
+  if (state.time !== view.state?.time) view.timeSeen = performance.now();
   view.state = state;
   renderStatus(state);
   renderReadings(state);
@@ -330,8 +347,8 @@ async function poll() {
     }
   } catch (error) {
     view.lost = true;
-    showLost();
   }
+  renderFreshness();
   setTimeout(poll, REFRESH_MS);
 }
 

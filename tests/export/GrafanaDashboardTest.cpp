@@ -140,24 +140,33 @@ TEST(GrafanaDashboardTest, TheJsonHasWhatGrafanasImporterNeeds) {
         }
     }
 
-    // Units, and thresholds at the settings file's default alarm limits.
+    // Units, and the limits each board's alarms use, from the exported limits rather than fixed
+    // thresholds that only hold for the default settings.
     struct PanelCase {
         std::string title;
         std::string unit;
-        std::vector<double> thresholds;
+        std::string limits;
     };
     const PanelCase cases[] = {
-        {"CPU temperature", "celsius", {70}},
-        {"System temperature", "celsius", {55}},
-        {"Voltages", "volt", {}},
-        {"Fan speeds", "rpm", {600}},
+        {"CPU temperature", "celsius",
+         R"(sorvane_alarm_limit{instance=~"$instance", sensor="cpu", kind="high"})"},
+        {"System temperature", "celsius",
+         R"(sorvane_alarm_limit{instance=~"$instance", sensor="system", kind="high"})"},
+        {"Voltages", "volt", R"(sorvane_alarm_limit{instance=~"$instance", kind="deviation"})"},
+        {"Fan speeds", "rpm", R"(sorvane_alarm_limit{instance=~"$instance", kind="stopped"})"},
     };
     for (const PanelCase& c : cases) {
         SCOPED_TRACE(c.title);
         Json panel = Panel(dashboard, c.title);
         ASSERT_FALSE(panel.is_null());
         EXPECT_EQ(panel["fieldConfig"]["defaults"]["unit"], c.unit);
-        EXPECT_EQ(ThresholdValues(panel["fieldConfig"]["defaults"]["thresholds"]), c.thresholds);
+        EXPECT_EQ(ThresholdValues(panel["fieldConfig"]["defaults"]["thresholds"]),
+                  std::vector<double>{});
+        bool drawsLimits = false;
+        for (Json& target : panel["targets"]) {
+            drawsLimits = drawsLimits || target.value("expr", "") == c.limits;
+        }
+        EXPECT_TRUE(drawsLimits) << c.limits;
     }
     // +12 V on an axis of its own, with the default band.
     std::map<std::string, Json> twelveVolt;

@@ -110,13 +110,18 @@ class Proxy:
     """A loopback HTTP proxy in front of `upstream` that can refuse the next /history.json
     requests with 503 (as the server answers before its first tick) and marks the history it
     passes on: each series' min and max points become numbers of that series alone, far outside
-    any reading, so a plot's extremes tell whose series it draws."""
+    any reading, so a plot's extremes tell whose series it draws. It can also keep answering the
+    last /state.json it passed on (readings that stopped while the server answers), or blank
+    every reading's value (as a tick that could not have the bus gives)."""
 
     def __init__(self, upstream):
         self.upstream = upstream
         self.refuse_history = 0
         self.history_answers = []  # the status of every /history.json answered, in order
         self.history = None  # the last history document passed on
+        self.freeze_state = False
+        self.blank_values = False
+        self.state = None  # the last state document passed on
         proxy = self
 
         class Handler(BaseHTTPRequestHandler):
@@ -143,6 +148,10 @@ class Proxy:
 
     def answer(self, request):
         is_history = request.path.startswith("/history.json")
+        is_state = request.path.startswith("/state.json")
+        if is_state and self.freeze_state and self.state is not None:
+            self.send(request, 200, "application/json", self.state)
+            return
         if is_history and self.refuse_history > 0:
             self.refuse_history -= 1
             self.history_answers.append(503)
@@ -158,6 +167,17 @@ class Proxy:
             if status == 200:
                 self.history = self.marked(body)
                 body = json.dumps(self.history).encode()
+        if is_state and status == 200:
+            if self.blank_values:
+                state = json.loads(body)
+                for reading in state["readings"]:
+                    reading["value"] = None
+                body = json.dumps(state).encode()
+            self.state = body
+        self.send(request, status, kind, body)
+
+    @staticmethod
+    def send(request, status, kind, body):
         request.send_response(status)
         request.send_header("Content-Type", kind or "application/octet-stream")
         request.send_header("Content-Length", str(len(body)))
@@ -338,9 +358,9 @@ class ChinesePageTest(PageTest):
     locale = "zh-CN"
 
 
-class HistoryTest(unittest.TestCase):
-    """The page's history through a proxy that refuses the first /history.json and marks what
-    it passes on."""
+class ProxiedPageTest(unittest.TestCase):
+    """The page through a proxy that refuses the first /history.json, marks the histories it
+    passes on and can hold or blank the readings."""
 
     @classmethod
     def setUpClass(cls):
@@ -391,6 +411,35 @@ class HistoryTest(unittest.TestCase):
                 with self.subTest(sensor=sensor):
                     self.assertEqual(match.groups(), expected[sensor])
 
+    def freshness(self):
+        return self.driver.execute_script("""return [document.body.classList.contains('stale'),
+            document.title, document.querySelector('#status').textContent,
+            getComputedStyle(document.querySelector('#readings td.value')).opacity]""")
+
+    def test_3_readings_that_stop_moving_on_are_greyed_with_their_age(self):
+        wait_for(lambda: not self.freshness()[0] and self.proxy.state, "fresh readings")
+        self.proxy.freeze_state = True
+        try:
+            stale, title, status, opacity = wait_for(
+                lambda: self.freshness()[0] and self.freshness(), "the page marking old readings")
+            self.assertTrue(title.startswith("(no new readings)"), title)
+            self.assertRegex(status, r"^Last reading \S+, \d+ s ago$")
+            self.assertLess(float(opacity), 1)
+        finally:
+            self.proxy.freeze_state = False
+        wait_for(lambda: not self.freshness()[0], "the page fresh again")
+
+    def test_4_a_reading_the_bus_did_not_give_is_unknown_not_ok(self):
+        states = lambda: self.driver.execute_script(
+            "return [...document.querySelectorAll('#readings tbody tr')].map(r => r.cells[2].textContent)")
+        self.proxy.blank_values = True
+        try:
+            shown = wait_for(lambda: "unknown" in states() and states(), "unknown readings")
+            self.assertNotIn("ok", shown)
+        finally:
+            self.proxy.blank_values = False
+        wait_for(lambda: "ok" in states(), "known readings again")
+
 
 class RestartTest(unittest.TestCase):
     def test_the_page_tells_it_lost_contact_and_picks_up_again(self):
@@ -405,6 +454,9 @@ class RestartTest(unittest.TestCase):
             serve.stop()
             lost = wait_for(lambda: "lost" in status()[0] and status(), "the page telling it lost contact")
             self.assertIn("Lost contact", lost[2])
+            self.assertRegex(lost[2], r"Last reading \S+, \d+ s ago$")
+            self.assertTrue(driver.execute_script("return document.body.classList.contains('stale')"))
+            self.assertTrue(driver.title.startswith("(no new readings)"), driver.title)
             serve = Serve(folder, serve.port)
             back = wait_for(lambda: "lost" not in status()[0] and status()[1] != lost[1] and status(),
                             "the page picking up again")

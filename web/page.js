@@ -7,13 +7,11 @@ const TEXTS = {
     guard: 'Thermal guard', setting: 'Last voltage setting',
     temperatures: 'Temperatures', voltages: 'Voltages', fans: 'Fan speeds',
     ranges: { '5m': '5 min', '1h': '1 h', '24h': '24 h' },
-    names: ['CPU temperature', 'System temperature', 'CPU voltage', 'Memory voltage', '+12 V',
-      'Chipset voltage', 'CPU fan', 'System fan'],
-    units: { temperature: '°C', voltage: 'V', fan: 'RPM' },
     ok: 'ok', alarmWord: 'alarm',
     kinds: { high: 'above', low: 'below', stopped: 'stopped, below', deviation: 'outside' },
     simulated: 'simulated board', lastReading: 'Last reading', noReading: 'No reading yet',
-    lost: 'Lost contact with the server; retrying…',
+    lost: 'Lost contact with the server; retrying…', unknown: 'unknown',
+    ago: s => `${s} s ago`, staleTitle: 'no new readings',
     guardOn: (t, s) => `on: restores the default CPU voltage after ${t} for ${s} s`, guardOff: 'off',
     noAction: 'no action yet', restored: 'restored the default CPU voltage', failed: 'could not restore the default CPU voltage',
     lastAction: 'last action', none: 'none', rails: { cpu: 'CPU', memory: 'memory', chipset: 'chipset' },
@@ -21,15 +19,14 @@ const TEXTS = {
   },
   zh: {
     readings: '读数', reading: '项目', value: '数值', alarm: '报警状态', history: '历史曲线',
-    guard: '温度保护', setting: '上次电压设置',
+    guard: '过热保护', setting: '上次电压设置',
     temperatures: '温度', voltages: '电压', fans: '风扇转速',
     ranges: { '5m': '5 分钟', '1h': '1 小时', '24h': '24 小时' },
-    names: ['CPU温度', '系统温度', 'CPU电压', '内存电压', '+12伏电压', '芯片组电压', 'CPU风扇转速', '系统风扇转速'],
-    units: { temperature: '℃', voltage: 'V', fan: '转/min' },
     ok: '正常', alarmWord: '报警',
     kinds: { high: '高于', low: '低于', stopped: '停转，低于', deviation: '超出' },
     simulated: '模拟', lastReading: '最后读数', noReading: '尚无读数',
-    lost: '与服务器失去联系，正在重试…',
+    lost: '与服务器失去联系，正在重试…', unknown: '未知',
+    ago: s => `${s} 秒前`, staleTitle: '无新读数',
     guardOn: (t, s) => `开启：达到 ${t} 持续 ${s} 秒时恢复默认CPU电压`, guardOff: '关闭',
     noAction: '尚无动作', restored: '已恢复默认CPU电压', failed: '未能恢复默认CPU电压',
     lastAction: '上次动作', none: '无', rails: { cpu: 'CPU', memory: '内存', chipset: '芯片组' },
@@ -39,30 +36,50 @@ const TEXTS = {
 
 const LANG = (navigator.languages?.[0] || navigator.language || '').toLowerCase().startsWith('zh') ? 'zh' : 'en';
 const T = TEXTS[LANG];
-const DECIMALS = { temperature: 0, voltage: 3, fan: 0 };
 const RANGE_SECONDS = { '5m': 300, '1h': 3600, '24h': 86400 };
 const POINTS = 600;
 const REFRESH_MS = 1000;
 const TIMEOUT_MS = 3000;
 const HISTORY_EVERY_MS = 60000; // at least; a whole step when that is longer
-const COLORS = ['#d1495b', '#2e86de', '#1b9e77', '#e67e22'];
+// Readings that have not moved on for this long (six of the server's 500 ms ticks) are stale.
+const STALE_AFTER_MS = 3000;
+const SENSOR = {
+  cpuTemp: '/lpc/sorvane/temperature/0', systemTemp: '/lpc/sorvane/temperature/1',
+  cpuVolts: '/lpc/sorvane/voltage/0', memoryVolts: '/lpc/sorvane/voltage/1',
+  v12Volts: '/lpc/sorvane/voltage/2', chipsetVolts: '/lpc/sorvane/voltage/3',
+  cpuFan: '/lpc/sorvane/fan/0', systemFan: '/lpc/sorvane/fan/1',
+};
+// One colour per sensor wherever it is drawn, from Okabe and Ito's palette, whose colours stay
+// apart under deuteranopia, protanopia and tritanopia; its black is the page's foreground.
+const COLOURS = {
+  [SENSOR.cpuTemp]: '#d55e00', [SENSOR.systemTemp]: '#0072b2',
+  [SENSOR.cpuVolts]: '#cc79a7', [SENSOR.memoryVolts]: '#009e73',
+  [SENSOR.v12Volts]: '#e69f00', [SENSOR.chipsetVolts]: '#56b4e9',
+  [SENSOR.cpuFan]: '#f0e442', [SENSOR.systemFan]: '--fg',
+};
+// Each line of a plot has its own dash as well, so no two are told apart by colour alone.
+const DASHES = [[], [6, 3], [2, 3], [8, 3, 2, 3]];
+const SWATCH_BORDERS = ['solid', 'dashed', 'dotted', 'double'];
 
-// Which readings (by index in the readings list) each plot shows; +12 V has its own axis.
+// Which readings (by id) each plot shows; +12 V has its own axis.
 const PLOTS = [
-  { id: 'plot-temperature', sensors: [0, 1] },
-  { id: 'plot-voltage', sensors: [2, 3, 4, 5], ownAxis: 4 },
-  { id: 'plot-fan', sensors: [6, 7] },
+  { id: 'plot-temperature', sensors: [SENSOR.cpuTemp, SENSOR.systemTemp] },
+  { id: 'plot-voltage', sensors: [SENSOR.cpuVolts, SENSOR.memoryVolts, SENSOR.v12Volts, SENSOR.chipsetVolts], ownAxis: SENSOR.v12Volts },
+  { id: 'plot-fan', sensors: [SENSOR.cpuFan, SENSOR.systemFan] },
 ];
 
-const view = { range: '5m', state: null, history: null, historyAsked: 0, lost: false, min: 0, max: 0 };
+const view = { range: '5m', state: null, history: null, historyAsked: 0, lost: false, min: 0, max: 0, timeSeen: 0 };
 const plots = [];
 
 function $(selector, root = document) { return root.querySelector(selector); }
 
-function unitOf(type) { return T.units[type]; }
+function readingOf(state, id) { return state?.readings.find(r => r.id === id); }
 
-function format(value, type) {
-  return value === null || value === undefined ? '--' : Number(value).toFixed(DECIMALS[type]);
+// The name and unit the program gives the reading, in the page's language.
+function labelOf(reading) { return reading.label[LANG]; }
+
+function format(value, reading) {
+  return value === null || value === undefined ? '--' : Number(value).toFixed(reading.decimals);
 }
 
 const LOCALE = LANG === 'zh' ? 'zh-CN' : 'en-GB';
@@ -96,22 +113,22 @@ function applyTexts() {
   }
 }
 
-function alarmText(alarm, type) {
+function alarmText(alarm, reading) {
   const limit = alarm.kind === 'deviation'
-    ? `${format(alarm.below, type)}–${format(alarm.above, type)}`
-    : format(alarm.kind === 'high' ? alarm.above : alarm.below, type);
-  return `${T.alarmWord}: ${T.kinds[alarm.kind]} ${limit} ${unitOf(type)}`;
+    ? `${format(alarm.below, reading)}–${format(alarm.above, reading)}`
+    : format(alarm.kind === 'high' ? alarm.above : alarm.below, reading);
+  return `${T.alarmWord}: ${T.kinds[alarm.kind]} ${limit} ${labelOf(reading).unit}`;
 }
 
 function renderReadings(state) {
   const body = $('#readings tbody');
   if (body.rows.length !== state.readings.length) {
-    body.replaceChildren(...state.readings.map((reading, i) => {
+    body.replaceChildren(...state.readings.map(reading => {
       const row = document.createElement('tr');
       row.dataset.id = reading.id;
       const name = document.createElement('th');
       name.scope = 'row';
-      name.textContent = T.names[i];
+      name.textContent = labelOf(reading).name;
       const value = document.createElement('td');
       value.className = 'value';
       const alarm = document.createElement('td');
@@ -124,39 +141,58 @@ function renderReadings(state) {
     const row = body.rows[i];
     const active = state.alarms.filter(a => a.sensor === reading.id && a.active);
     row.classList.toggle('alarm', active.length > 0);
-    row.cells[1].textContent = `${format(reading.value, reading.type)} ${unitOf(reading.type)}`;
+    row.cells[1].textContent = `${format(reading.value, reading)} ${labelOf(reading).unit}`;
     row.cells[1].dataset.value = reading.value === null ? '' : String(reading.value);
-    row.cells[2].textContent = active.length ? active.map(a => alarmText(a, reading.type)).join('; ') : T.ok;
+    const quiet = reading.value === null ? T.unknown : T.ok;
+    row.cells[2].textContent = active.length ? active.map(a => alarmText(a, reading)).join('; ') : quiet;
   });
+}
+
+// Whether the readings shown are old: the server is gone, or its readings stopped moving on.
+function isStale() {
+  if (view.lost) return true;
+  return view.state?.time != null && performance.now() - view.timeSeen > STALE_AFTER_MS;
+}
+
+// The status line, the title and the greying of the values as fresh or stale readings have them.
+function renderFreshness() {
+  const state = view.state;
+  const stale = isStale();
+  document.body.classList.toggle('stale', stale);
+  const host = state?.host || 'Sorvane';
+  document.title = stale ? `(${T.staleTitle}) ${host} – Sorvane` : `${host} – Sorvane`;
+  const status = $('#status');
+  status.classList.toggle('lost', view.lost);
+  const time = state?.time ?? null;
+  let text = time === null ? T.noReading : `${T.lastReading} ${clock(time)}`;
+  if (stale && time !== null) text += `, ${T.ago(Math.max(0, Math.round((Date.now() - time) / 1000)))}`;
+  status.textContent = view.lost ? `${T.lost} ${text}` : text;
 }
 
 function renderStatus(state) {
   $('#host').textContent = state.host || 'Sorvane';
-  document.title = `${state.host || 'Sorvane'} – Sorvane`;
   $('#simulated').hidden = !state.simulated;
   $('#simulated').textContent = T.simulated;
-  const status = $('#status');
-  status.classList.remove('lost');
-  status.textContent = state.time === null ? T.noReading : `${T.lastReading} ${clock(state.time)}`;
-  status.dataset.time = state.time === null ? '' : String(state.time);
+  $('#status').dataset.time = state.time === null ? '' : String(state.time);
 
   const guard = state.guard;
   const action = guard.last_action;
   const what = action && `${T.lastAction} ${clock(action.time)}: ${action.outcome === 'restored' ? T.restored : T.failed}`;
-  $('#guard').textContent = `${guard.enabled ? T.guardOn(`${format(guard.cpu_temp_critical, 'temperature')} ${unitOf('temperature')}`, guard.hold_seconds) : T.guardOff}; ${what || T.noAction}`;
+  const cpuTemp = readingOf(state, SENSOR.cpuTemp);
+  const critical = `${format(guard.cpu_temp_critical, cpuTemp)} ${labelOf(cpuTemp).unit}`;
+  $('#guard').textContent = `${guard.enabled ? T.guardOn(critical, guard.hold_seconds) : T.guardOff}; ${what || T.noAction}`;
   const setting = state.last_setting;
   $('#setting').textContent = setting
     ? `${T.rails[setting.rail]} ${setting.value === 'default' ? T.defaultValue : setting.value} (${clock(setting.time)})`
     : T.none;
 }
 
-function showLost() {
-  const status = $('#status');
-  status.classList.add('lost');
-  status.textContent = T.lost;
-}
-
 function cssColor(name) { return getComputedStyle(document.documentElement).getPropertyValue(name).trim(); }
+
+function colourOf(sensor) {
+  const colour = COLOURS[sensor];
+  return colour.startsWith('--') ? cssColor(colour) : colour;
+}
 
 function plotOptions(plot, width) {
   const fg = cssColor('--fg');
@@ -165,10 +201,10 @@ function plotOptions(plot, width) {
   const bands = [];
   const axes = [{ stroke: fg, grid: { stroke: grid }, values: timeLabels, space: 70 }, { stroke: fg, grid: { stroke: grid }, scale: 'y', size: 56 }];
   plot.sensors.forEach((sensor, k) => {
-    const color = COLORS[k % COLORS.length];
+    const color = colourOf(sensor);
     const scale = sensor === plot.ownAxis ? 'y2' : 'y';
     const base = series.length;
-    series.push({ label: T.names[sensor], scale, stroke: color, width: 1.5, points: { show: false } });
+    series.push({ label: sensor, scale, stroke: color, width: 1.5, dash: DASHES[k], points: { show: false } });
     series.push({ scale, stroke: 'transparent', width: 0, points: { show: false } });
     series.push({ scale, stroke: 'transparent', width: 0, points: { show: false } });
     bands.push({ series: [base + 2, base + 1], fill: `${color}33` });
@@ -196,7 +232,7 @@ function historyData(history, plot) {
   const data = emptyData(plot);
   for (let i = 0; i < history.points; i++) data[0].push((history.start + i * history.step) / 1000);
   plot.sensors.forEach((sensor, k) => {
-    const s = history.series[sensor];
+    const s = history.series.find(series => series.id === sensor);
     data[1 + 3 * k] = s.avg.slice();
     data[2 + 3 * k] = s.min.slice();
     data[3 + 3 * k] = s.max.slice();
@@ -210,7 +246,7 @@ function appendState(plot, state) {
   if (xs.length && x <= xs[xs.length - 1]) return;
   xs.push(x);
   plot.sensors.forEach((sensor, k) => {
-    const value = state.readings[sensor].value;
+    const value = readingOf(state, sensor).value;
     for (let j = 1; j <= 3; j++) plot.data[j + 3 * k].push(value);
   });
   while (xs.length && xs[0] < view.min - 1) plot.data.forEach(column => column.shift());
@@ -219,26 +255,31 @@ function appendState(plot, state) {
 // The plot in words, with each line's colour: the text alternative for the drawing.
 function summarise(plot) {
   const parts = plot.sensors.map((sensor, k) => {
-    const type = view.state?.readings[sensor].type || 'temperature';
+    const reading = readingOf(view.state, sensor);
+    if (!reading) return sensor;
+    const { name, unit } = labelOf(reading);
     const avg = plot.data[1 + 3 * k].filter(v => v !== null);
     const mins = plot.data[2 + 3 * k].filter(v => v !== null);
     const maxs = plot.data[3 + 3 * k].filter(v => v !== null);
-    if (!avg.length) return `${T.names[sensor]}: ${T.noData}`;
-    const unit = unitOf(type);
-    return `${T.names[sensor]}: ${T.now} ${format(avg[avg.length - 1], type)} ${unit}, ${T.min} ${format(Math.min(...mins), type)}, ${T.max} ${format(Math.max(...maxs), type)}`;
+    if (!avg.length) return `${name}: ${T.noData}`;
+    return `${name}: ${T.now} ${format(avg[avg.length - 1], reading)} ${unit}, ${T.min} ${format(Math.min(...mins), reading)}, ${T.max} ${format(Math.max(...maxs), reading)}`;
   });
   const list = $('.summary', plot.root.parentElement);
   if (list.children.length !== parts.length) {
-    list.replaceChildren(...parts.map((_, k) => {
+    list.replaceChildren(...plot.sensors.map((sensor, k) => {
       const item = document.createElement('li');
+      item.dataset.sensor = sensor;
       const swatch = document.createElement('span');
       swatch.className = 'swatch';
-      swatch.style.background = COLORS[k % COLORS.length];
+      swatch.style.borderTopStyle = SWATCH_BORDERS[k];
       item.append(swatch, document.createElement('span'));
       return item;
     }));
   }
-  parts.forEach((text, k) => { list.children[k].lastChild.textContent = text; });
+  parts.forEach((text, k) => {
+    list.children[k].firstChild.style.borderTopColor = colourOf(plot.sensors[k]);
+    list.children[k].lastChild.textContent = text;
+  });
   plot.root.setAttribute('aria-label', parts.join('; '));
 }
 
@@ -283,6 +324,7 @@ function chooseRange(range) {
 }
 
 function onState(state) {
+  if (state.time !== view.state?.time) view.timeSeen = performance.now();
   view.state = state;
   renderStatus(state);
   renderReadings(state);
@@ -305,8 +347,8 @@ async function poll() {
     }
   } catch (error) {
     view.lost = true;
-    showLost();
   }
+  renderFreshness();
   setTimeout(poll, REFRESH_MS);
 }
 

@@ -24,6 +24,16 @@ Json Number(Sensor sensor, const std::optional<double>& value) {
     return value ? Json(ExportedValue(sensor, *value)) : Json(nullptr);
 }
 
+Json Label(std::u8string_view name, std::string_view unit) {
+    return {{"name", Utf8Chars(name)}, {"unit", unit}};
+}
+
+// The sensor's name and unit as people read them, by language.
+Json LabelsJson(const SensorInfo& info) {
+    return {{"en", Label(info.englishName, info.unit)},
+            {"zh", Label(info.chineseName, Utf8Chars(info.chineseUnit))}};
+}
+
 Json ReadingsJson(const PublishedState& snapshot) {
     Json readings = Json::array();
     for (const SensorInfo& info : g_sensors) {
@@ -35,7 +45,9 @@ Json ReadingsJson(const PublishedState& snapshot) {
                             {"unit", info.unit},
                             {"value", Number(info.sensor, value)},
                             {"min", Number(info.sensor, stats.min)},
-                            {"max", Number(info.sensor, stats.max)}});
+                            {"max", Number(info.sensor, stats.max)},
+                            {"label", LabelsJson(info)},
+                            {"decimals", info.decimals}});
     }
     return readings;
 }

@@ -9,7 +9,9 @@
 // simulated, the version and the time of the last reading (ms since 1970, UTC; null before the
 // first), then
 // - "readings": every sensor in table order: {"id", "type" ("temperature", "voltage", "fan"),
-//   "unit", "value", "min", "max"}, numbers as the export writes them, null when unknown;
+//   "unit", "value", "min", "max", "label", "decimals"}, numbers as the export writes them, null
+//   when unknown; "label" holds the name and unit people read by language ("en", and "zh" in the
+//   main dialog's words), "decimals" the digits the program shows after the point;
 // - "alarms": every configured alarm: {"sensor" (a reading's id), "kind", "active", "below",
 //   "above"}, the limits it raises past in the readings' precision, null where it has none;
 // - "guard": {"enabled", "cpu_temp_critical", "hold_seconds", "last_action"}, the last action

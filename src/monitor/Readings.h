@@ -55,14 +55,22 @@ enum class SensorType { Temperature, Voltage, Fan };
 struct SensorInfo {
     Sensor sensor;
     SensorType type;
-    std::string_view id;          // stable id, as in the CSV log's first row and the sensor tree
-    std::string_view name;        // English name, as in the CSV log's second row
-    std::string_view unit;        // UTF-8
-    std::string_view metricLabel; // the `sensor` label of the exported metrics
-    int decimals;                 // as readings are shown: two for voltages, none otherwise
+    std::string_view id;            // stable id, as in the CSV log's first row and the sensor tree
+    std::string_view name;          // English name, as in the CSV log's second row
+    std::string_view unit;          // UTF-8
+    std::string_view metricLabel;   // the `sensor` label of the exported metrics
+    int decimals;                   // as readings are shown: two for voltages, none otherwise
+    std::u8string_view englishName; // as people read it in English: the live page's name
+    std::u8string_view chineseName; // as the main dialog names it
+    std::u8string_view chineseUnit; // as the main dialog writes it
 };
 
 extern const std::array<SensorInfo, kSensorCount> g_sensors;
+
+// The bytes of UTF-8 `text`, for interfaces that take char strings.
+inline std::string_view Utf8Chars(std::u8string_view text) {
+    return {reinterpret_cast<const char*>(text.data()), text.size()};
+}
 
 constexpr int SensorIndex(Sensor sensor) {
     return static_cast<int>(sensor);

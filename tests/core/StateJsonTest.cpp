@@ -67,6 +67,40 @@ TEST(StateJsonTest, ReadingsAlarmsAndTheHostAsTheSnapshotHasThem) {
     EXPECT_TRUE(state["last_setting"].is_null());
 }
 
+std::string Utf8(std::u8string_view text) {
+    return {text.begin(), text.end()};
+}
+
+// Each reading's name and unit as the main dialog labels its box (Chinese) and as the page names
+// it in English, and the decimals the dialog shows: two for voltages, none otherwise.
+TEST(StateJsonTest, EachReadingCarriesItsNamesUnitsAndDecimals) {
+    struct LabelCase {
+        std::u8string_view en, enUnit, zh, zhUnit;
+        int decimals;
+    };
+    const LabelCase labels[] = {
+        {u8"CPU temperature", u8"°C", u8"CPU温度", u8"℃", 0},
+        {u8"System temperature", u8"°C", u8"系统温度", u8"℃", 0},
+        {u8"CPU voltage", u8"V", u8"CPU电压", u8"V", 2},
+        {u8"Memory voltage", u8"V", u8"内存电压", u8"V", 2},
+        {u8"+12 V", u8"V", u8"+12伏电压", u8"V", 2},
+        {u8"Chipset voltage", u8"V", u8"芯片组电压", u8"V", 2},
+        {u8"CPU fan", u8"RPM", u8"CPU风扇转速", u8"转/min", 0},
+        {u8"System fan", u8"RPM", u8"系统风扇转速", u8"转/min", 0},
+    };
+    const Json state = Json::parse(StateJson(SampleSnapshot(), "lab-07"));
+    ASSERT_EQ(state["readings"].size(), std::size(labels));
+    for (std::size_t i = 0; i < std::size(labels); ++i) {
+        const LabelCase& c = labels[i];
+        const Json& reading = state["readings"][i];
+        SCOPED_TRACE(Utf8(c.en));
+        EXPECT_EQ(reading["label"],
+                  (Json{{"en", {{"name", Utf8(c.en)}, {"unit", Utf8(c.enUnit)}}},
+                        {"zh", {{"name", Utf8(c.zh)}, {"unit", Utf8(c.zhUnit)}}}}));
+        EXPECT_EQ(reading["decimals"], c.decimals);
+    }
+}
+
 TEST(StateJsonTest, UnknownValuesAreNull) {
     PublishedState noFanNoChipset = SampleSnapshot();
     noFanNoChipset.latest->chipsetVolts.reset();

@@ -140,24 +140,33 @@ TEST(GrafanaDashboardTest, TheJsonHasWhatGrafanasImporterNeeds) {
         }
     }
 
-    // Units, and thresholds at the settings file's default alarm limits.
+    // Units, and the limits each board's alarms use, from the exported limits rather than fixed
+    // thresholds that only hold for the default settings.
     struct PanelCase {
         std::string title;
         std::string unit;
-        std::vector<double> thresholds;
+        std::string limits;
     };
     const PanelCase cases[] = {
-        {"CPU temperature", "celsius", {70}},
-        {"System temperature", "celsius", {55}},
-        {"Voltages", "volt", {}},
-        {"Fan speeds", "rpm", {600}},
+        {"CPU temperature", "celsius",
+         R"(sorvane_alarm_limit{instance=~"$instance", sensor="cpu", kind="high"})"},
+        {"System temperature", "celsius",
+         R"(sorvane_alarm_limit{instance=~"$instance", sensor="system", kind="high"})"},
+        {"Voltages", "volt", R"(sorvane_alarm_limit{instance=~"$instance", kind="deviation"})"},
+        {"Fan speeds", "rpm", R"(sorvane_alarm_limit{instance=~"$instance", kind="stopped"})"},
     };
     for (const PanelCase& c : cases) {
         SCOPED_TRACE(c.title);
         Json panel = Panel(dashboard, c.title);
         ASSERT_FALSE(panel.is_null());
         EXPECT_EQ(panel["fieldConfig"]["defaults"]["unit"], c.unit);
-        EXPECT_EQ(ThresholdValues(panel["fieldConfig"]["defaults"]["thresholds"]), c.thresholds);
+        EXPECT_EQ(ThresholdValues(panel["fieldConfig"]["defaults"]["thresholds"]),
+                  std::vector<double>{});
+        bool drawsLimits = false;
+        for (Json& target : panel["targets"]) {
+            drawsLimits = drawsLimits || target.value("expr", "") == c.limits;
+        }
+        EXPECT_TRUE(drawsLimits) << c.limits;
     }
     // +12 V on an axis of its own, with the default band.
     std::map<std::string, Json> twelveVolt;
@@ -171,6 +180,40 @@ TEST(GrafanaDashboardTest, TheJsonHasWhatGrafanasImporterNeeds) {
     }
     EXPECT_EQ(twelveVolt["custom.axisPlacement"], "right");
     EXPECT_EQ(ThresholdValues(twelveVolt["thresholds"]), (std::vector<double>{11.4, 12.6}));
+}
+
+// Whether `expression` turns a metric in seconds into the milliseconds that Grafana's dateTime
+// units take: it names a `_seconds` metric and multiplies by 1000.
+bool GivesMillisecondsOfSeconds(const std::string& expression) {
+    static const std::regex seconds(R"(\bsorvane_\w+_seconds\b)");
+    static const std::regex timesThousand(R"(\*\s*1000\b|\b1000\s*\*)");
+    return std::regex_search(expression, seconds) && std::regex_search(expression, timesThousand);
+}
+
+// A panel with a dateTime unit reads its value as milliseconds since 1970; the export's times are
+// seconds, so a query that passes them on unconverted shows a setting made today as decades ago.
+TEST(GrafanaDashboardTest, EveryDateTimePanelConvertsSecondsToMilliseconds) {
+    const std::string setting =
+        R"(sorvane_last_voltage_setting_timestamp_seconds{instance=~"$instance"})";
+    ASSERT_FALSE(GivesMillisecondsOfSeconds(setting)) << "the check must tell a bare metric apart";
+    ASSERT_TRUE(GivesMillisecondsOfSeconds(setting + " * 1000"));
+
+    Json dashboard = Dashboard();
+    ASSERT_TRUE(dashboard.is_object()) << "not JSON";
+    int dateTimePanels = 0;
+    for (Json& panel : dashboard["panels"]) {
+        const std::string unit = panel.value(Json::json_pointer("/fieldConfig/defaults/unit"), "");
+        if (!unit.starts_with("dateTime")) {
+            continue;
+        }
+        ++dateTimePanels;
+        SCOPED_TRACE(panel.value("title", ""));
+        for (Json& target : panel["targets"]) {
+            EXPECT_TRUE(GivesMillisecondsOfSeconds(target.value("expr", "")))
+                << target.value("expr", "");
+        }
+    }
+    EXPECT_GT(dateTimePanels, 0) << "the last voltage setting is shown as a time";
 }
 
 // Each query of the dashboard, with its variables as Grafana fills them in for one board,

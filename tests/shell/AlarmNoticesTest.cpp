@@ -19,9 +19,9 @@ TEST(AlarmNotices, RaisedAlarmsNameTheReadingTheValueAndTheLimit) {
         {{Raised, Sensor::CpuTemp, AlarmKind::High, 72, 70, 0},
          {"CPU温度过高", "CPU温度 72 ℃，上限 70 ℃"}},
         {{Raised, Sensor::V12Volts, AlarmKind::Low, 11.2, 11.4, 0},
-         {"+12V电压过低", "+12V电压 11.20 V，下限 11.40 V"}},
+         {"+12伏电压过低", "+12伏电压 11.20 V，下限 11.40 V"}},
         {{Raised, Sensor::SystemFan, AlarmKind::Stopped, 0, 600, 0},
-         {"系统风扇转速过低", "系统风扇 0 转/min，下限 600 转/min"}},
+         {"系统风扇转速过低", "系统风扇转速 0 转/min，下限 600 转/min"}},
         {{Raised, Sensor::MemoryVolts, AlarmKind::Deviation, 2.75, 2.7, 0},
          {"内存电压偏离设定值", "内存电压 2.75 V，允许范围边界 2.70 V"}},
     };

@@ -14,7 +14,9 @@ import tempfile
 import threading
 import time
 import unittest
+import urllib.error
 import urllib.request
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -32,7 +34,21 @@ NAMES = {
 UNITS = {"en": {"temperature": "°C", "voltage": "V", "fan": "RPM"},
          "zh": {"temperature": "℃", "voltage": "V", "fan": "转/min"}}
 RANGES = {"en": ["5 min", "1 h", "24 h"], "zh": ["5 分钟", "1 小时", "24 小时"]}
-DECIMALS = {"temperature": 0, "voltage": 3, "fan": 0}
+# As the main dialog shows readings.
+DECIMALS = {"temperature": 0, "voltage": 2, "fan": 0}
+# One colour per sensor, from Okabe and Ito's colour-blind-safe palette (the system fan's line is
+# the page's foreground colour, that palette's black).
+COLOURS = {
+    "/lpc/sorvane/temperature/0": "d55e00", "/lpc/sorvane/temperature/1": "0072b2",
+    "/lpc/sorvane/voltage/0": "cc79a7", "/lpc/sorvane/voltage/1": "009e73",
+    "/lpc/sorvane/voltage/2": "e69f00", "/lpc/sorvane/voltage/3": "56b4e9",
+    "/lpc/sorvane/fan/0": "f0e442",
+}
+# The sensors each plot draws, in the order of the figures.
+PLOTTED = [["/lpc/sorvane/temperature/0", "/lpc/sorvane/temperature/1"],
+           ["/lpc/sorvane/voltage/0", "/lpc/sorvane/voltage/1", "/lpc/sorvane/voltage/2",
+            "/lpc/sorvane/voltage/3"],
+           ["/lpc/sorvane/fan/0", "/lpc/sorvane/fan/1"]]
 # The CPU temperature alarm's limits, set below what the simulated board reads.
 SETTINGS = {"alarms": {"cpu_temp": {"high": 20, "clear": 15}}}
 
@@ -90,6 +106,90 @@ class Serve:
         self.process.stderr.close()
 
 
+class Proxy:
+    """A loopback HTTP proxy in front of `upstream` that can refuse the next /history.json
+    requests with 503 (as the server answers before its first tick) and marks the history it
+    passes on: each series' min and max points become numbers of that series alone, far outside
+    any reading, so a plot's extremes tell whose series it draws. It can also keep answering the
+    last /state.json it passed on (readings that stopped while the server answers), or blank
+    every reading's value (as a tick that could not have the bus gives)."""
+
+    def __init__(self, upstream):
+        self.upstream = upstream
+        self.refuse_history = 0
+        self.history_answers = []  # the status of every /history.json answered, in order
+        self.history = None  # the last history document passed on
+        self.freeze_state = False
+        self.blank_values = False
+        self.state = None  # the last state document passed on
+        proxy = self
+
+        class Handler(BaseHTTPRequestHandler):
+            def do_GET(self):
+                proxy.answer(self)
+
+            def log_message(self, *arguments):
+                pass
+
+        self.server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+        self.origin = f"http://127.0.0.1:{self.server.server_address[1]}"
+
+    @staticmethod
+    def marked(document):
+        history = json.loads(document)
+        for k, series in enumerate(history["series"]):
+            low, high = -100000 - 1000 * k, 100000 + 1000 * k
+            series["min"] = [None if v is None else low for v in series["min"]]
+            series["max"] = [None if v is None else high for v in series["max"]]
+        return history
+
+    def answer(self, request):
+        is_history = request.path.startswith("/history.json")
+        is_state = request.path.startswith("/state.json")
+        if is_state and self.freeze_state and self.state is not None:
+            self.send(request, 200, "application/json", self.state)
+            return
+        if is_history and self.refuse_history > 0:
+            self.refuse_history -= 1
+            self.history_answers.append(503)
+            request.send_error(503)
+            return
+        try:
+            with urllib.request.urlopen(self.upstream + request.path, timeout=WAIT_S) as response:
+                status, kind, body = response.status, response.headers["Content-Type"], response.read()
+        except urllib.error.HTTPError as error:
+            status, kind, body = error.code, error.headers["Content-Type"], error.read()
+        if is_history:
+            self.history_answers.append(status)
+            if status == 200:
+                self.history = self.marked(body)
+                body = json.dumps(self.history).encode()
+        if is_state and status == 200:
+            if self.blank_values:
+                state = json.loads(body)
+                for reading in state["readings"]:
+                    reading["value"] = None
+                body = json.dumps(state).encode()
+            self.state = body
+        self.send(request, status, kind, body)
+
+    @staticmethod
+    def send(request, status, kind, body):
+        request.send_response(status)
+        request.send_header("Content-Type", kind or "application/octet-stream")
+        request.send_header("Content-Length", str(len(body)))
+        request.send_header("Cache-Control", "no-store")
+        request.end_headers()
+        request.wfile.write(body)
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
 def start_browser(language, folder):
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
@@ -106,17 +206,28 @@ def start_browser(language, folder):
     return driver
 
 
-# Counts the pixels of each plot's canvas near the first line's colour (#d1495b).
-COUNT_LINE_PIXELS = """
+# For each plot's canvas, how many opaque pixels lie near each of the colours (hex strings) given.
+COUNT_COLOUR_PIXELS = """
+const colours = arguments[0].map(hex => [0, 2, 4].map(i => parseInt(hex.substr(i, 2), 16)));
 return [...document.querySelectorAll('figure canvas')].map(canvas => {
   const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-  let count = 0;
+  const counts = colours.map(() => 0);
   for (let i = 0; i < data.length; i += 4) {
-    if (Math.abs(data[i] - 0xd1) < 24 && Math.abs(data[i + 1] - 0x49) < 24 &&
-        Math.abs(data[i + 2] - 0x5b) < 24 && data[i + 3] > 200) count++;
+    if (data[i + 3] <= 200) continue;
+    colours.forEach((c, k) => {
+      if (Math.abs(data[i] - c[0]) < 24 && Math.abs(data[i + 1] - c[1]) < 24 &&
+          Math.abs(data[i + 2] - c[2]) < 24) counts[k]++;
+    });
   }
-  return count;
+  return counts;
 });"""
+
+
+def lines_by_plot(driver):
+    """For each plot, the sensors (of those with a colour of their own) whose line it draws."""
+    sensors = list(COLOURS)
+    counts = driver.execute_script(COUNT_COLOUR_PIXELS, [COLOURS[s] for s in sensors])
+    return [[sensor for sensor, count in zip(sensors, plot) if count > 4] for plot in counts]
 
 CANVASES = "return [...document.querySelectorAll('figure canvas')].map(c => c.toDataURL());"
 
@@ -184,10 +295,16 @@ class PageTest(unittest.TestCase):
         self.assertTrue(state["alarms"][0]["active"])
         for row in self.rows()[1:]:
             self.assertNotIn("alarm", row.get_attribute("class").split())
+        backgrounds = self.script("""return [...document.querySelectorAll('#readings tbody tr')].slice(0, 2)
+            .map(row => [...row.cells].map(cell => getComputedStyle(cell).backgroundColor))""")
+        alarmed, quiet = backgrounds
+        self.assertEqual(len(set(alarmed)), 1, "the whole alarm row, name cell included, one colour")
+        self.assertNotEqual(alarmed[0], quiet[0])
 
     def test_3_three_plots_draw_and_the_range_buttons_fetch_and_redraw(self):
-        wait_for(lambda: all(count > 4 for count in self.script(COUNT_LINE_PIXELS) or [0]),
-                 "a line in each of three plots")
+        expected = [[sensor for sensor in plot if sensor in COLOURS] for plot in PLOTTED]
+        wait_for(lambda: lines_by_plot(self.driver) == expected,
+                 "each plot drawing its sensors' lines, each in its sensor's colour")
         self.assertEqual(len(self.script(CANVASES)), 3)
         buttons = self.driver.find_elements(By.CSS_SELECTOR, "button[data-range]")
         self.assertEqual([button.text for button in buttons], RANGES[self.language])
@@ -241,6 +358,89 @@ class ChinesePageTest(PageTest):
     locale = "zh-CN"
 
 
+class ProxiedPageTest(unittest.TestCase):
+    """The page through a proxy that refuses the first /history.json, marks the histories it
+    passes on and can hold or blank the readings."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="sorvane-page-")
+        cls.serve = Serve(cls.folder)
+        cls.proxy = Proxy(cls.serve.origin)
+        cls.proxy.refuse_history = 1
+        try:
+            cls.driver = start_browser("en", os.path.join(cls.folder, "browser"))
+        except Exception:
+            cls.proxy.stop()
+            cls.serve.stop()
+            raise
+        cls.driver.get(cls.proxy.origin + "/")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.proxy.stop()
+        cls.serve.stop()
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def test_1_a_refused_first_history_is_asked_again_within_seconds(self):
+        wait_for(lambda: self.proxy.history_answers, "the first /history.json")
+        self.assertEqual(self.proxy.history_answers[0], 503)
+        wait_for(lambda: 200 in self.proxy.history_answers, "/history.json asked again", timeout=5)
+
+    def test_2_each_plot_draws_the_history_of_its_own_sensors(self):
+        wait_for(lambda: self.proxy.history, "a history passed on")
+        state = self.serve.get_json("/state.json")
+        expected = {}
+        for series in self.proxy.history["series"]:
+            reading = next(r for r in state["readings"] if r["id"] == series["id"])
+            low = min(v for v in series["min"] if v is not None)
+            high = max(v for v in series["max"] if v is not None)
+            expected[series["id"]] = (f"{low:.{reading['decimals']}f}", f"{high:.{reading['decimals']}f}")
+
+        def summaries():
+            shown = self.driver.execute_script("""return [...document.querySelectorAll('figure')].map(f =>
+                [...f.querySelectorAll('.summary li')].map(li => [li.dataset.sensor, li.textContent]))""")
+            found = [[(sensor, re.search(r"min (\S+), max (\S+)$", text)) for sensor, text in plot]
+                     for plot in shown]
+            return all(match for plot in found for _, match in plot) and found
+        shown = wait_for(summaries, "each plot's summary of its history")
+        self.assertEqual([[sensor for sensor, _ in plot] for plot in shown], PLOTTED)
+        for plot in shown:
+            for sensor, match in plot:
+                with self.subTest(sensor=sensor):
+                    self.assertEqual(match.groups(), expected[sensor])
+
+    def freshness(self):
+        return self.driver.execute_script("""return [document.body.classList.contains('stale'),
+            document.title, document.querySelector('#status').textContent,
+            getComputedStyle(document.querySelector('#readings td.value')).opacity]""")
+
+    def test_3_readings_that_stop_moving_on_are_greyed_with_their_age(self):
+        wait_for(lambda: not self.freshness()[0] and self.proxy.state, "fresh readings")
+        self.proxy.freeze_state = True
+        try:
+            stale, title, status, opacity = wait_for(
+                lambda: self.freshness()[0] and self.freshness(), "the page marking old readings")
+            self.assertTrue(title.startswith("(no new readings)"), title)
+            self.assertRegex(status, r"^Last reading \S+, \d+ s ago$")
+            self.assertLess(float(opacity), 1)
+        finally:
+            self.proxy.freeze_state = False
+        wait_for(lambda: not self.freshness()[0], "the page fresh again")
+
+    def test_4_a_reading_the_bus_did_not_give_is_unknown_not_ok(self):
+        states = lambda: self.driver.execute_script(
+            "return [...document.querySelectorAll('#readings tbody tr')].map(r => r.cells[2].textContent)")
+        self.proxy.blank_values = True
+        try:
+            shown = wait_for(lambda: "unknown" in states() and states(), "unknown readings")
+            self.assertNotIn("ok", shown)
+        finally:
+            self.proxy.blank_values = False
+        wait_for(lambda: "ok" in states(), "known readings again")
+
+
 class RestartTest(unittest.TestCase):
     def test_the_page_tells_it_lost_contact_and_picks_up_again(self):
         folder = tempfile.mkdtemp(prefix="sorvane-page-")
@@ -254,6 +454,9 @@ class RestartTest(unittest.TestCase):
             serve.stop()
             lost = wait_for(lambda: "lost" in status()[0] and status(), "the page telling it lost contact")
             self.assertIn("Lost contact", lost[2])
+            self.assertRegex(lost[2], r"Last reading \S+, \d+ s ago$")
+            self.assertTrue(driver.execute_script("return document.body.classList.contains('stale')"))
+            self.assertTrue(driver.title.startswith("(no new readings)"), driver.title)
             serve = Serve(folder, serve.port)
             back = wait_for(lambda: "lost" not in status()[0] and status()[1] != lost[1] and status(),
                             "the page picking up again")

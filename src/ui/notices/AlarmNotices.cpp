@@ -17,9 +17,8 @@ KindWords WordsOf(AlarmKind kind) {
     case AlarmKind::High:
         return {"过高", "上限"};
     case AlarmKind::Low:
+    case AlarmKind::Stopped: // a fan's name says it is a speed
         return {"过低", "下限"};
-    case AlarmKind::Stopped:
-        return {"转速过低", "下限"};
     case AlarmKind::Deviation:
         return {"偏离设定值", "允许范围边界"};
     }

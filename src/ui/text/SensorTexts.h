@@ -3,13 +3,11 @@
 #include "monitor/Readings.h"
 
 #include <string>
-#include <string_view>
 
-// How the window program names a sensor (GBK, in the main dialog's words) and writes its values.
+// How the window program names a sensor and writes its unit: the main dialog's words, in GBK.
 struct SensorText {
-    Sensor sensor;
-    std::string_view name; // "CPU温度"
-    std::string_view unit; // "℃"
+    std::string name; // "CPU温度"
+    std::string unit; // "℃"
 };
 
 const SensorText& TextOf(Sensor sensor);

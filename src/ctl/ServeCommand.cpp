@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* kDefaultListen = "127.0.0.1:9310";
-
 constexpr int kLargestPort = 65535;
 
 // Why `listen` is not an address to listen on: a port out of range is named.
@@ -28,7 +26,8 @@ std::string ListenProblem(const std::string& listen) {
 
 // The export as the options give it, else as the settings file does, else on the default address.
 ExportSettings ExportOf(const CtlOptions& options, const ExportSettings& file) {
-    return {options.listen.value_or(file.listen.empty() ? kDefaultListen : file.listen),
+    return {options.listen.value_or(file.listen.empty() ? ExportPublisher::kDefaultListen
+                                                        : file.listen),
             options.textfileDirectory.value_or(file.textfile)};
 }
 

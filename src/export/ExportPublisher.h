@@ -26,6 +26,8 @@
 class ExportPublisher {
 public:
     static constexpr std::string_view kTextfileName = "sorvane.prom";
+    // Where the export listens when asked for without an address: this computer only.
+    static constexpr const char* kDefaultListen = "127.0.0.1:9310";
     static constexpr TimeMs kTextfileIntervalMs = 5000;
 
     // The sensor tree names the computer `computerName`.

@@ -29,8 +29,6 @@ constexpr const wchar_t* kDescription =
     L"the thermal guard, keeps the CSV log and publishes the readings for Prometheus, as its "
     L"settings file says.";
 constexpr const char* kSettingsName = "settings.json";
-// What the settings file written at install serves: the metrics on loopback only.
-constexpr const char* kFirstListen = "127.0.0.1:9310";
 constexpr DWORD kStopWaitMs = 10000;
 constexpr DWORD kStartWaitMs = 10000;
 constexpr DWORD kPollMs = 100;
@@ -123,7 +121,7 @@ std::optional<int> PrepareSettingsFolder(const CtlContext& context) {
         return std::nullopt;
     }
     Settings first;
-    first.exporting.listen = kFirstListen;
+    first.exporting.listen = ExportPublisher::kDefaultListen;
     SettingsFile file(path);
     const std::vector<SettingsError> errors = file.Save(first);
     if (!errors.empty()) {

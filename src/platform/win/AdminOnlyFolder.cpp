@@ -6,6 +6,7 @@
 #include <sddl.h>
 
 #include "platform/win/CodePageText.h"
+#include "platform/win/OwnedHandles.h"
 #include "platform/win/SecurityRefusal.h"
 #include "platform/win/Win32Error.h"
 
@@ -20,15 +21,7 @@ const wchar_t* const kAdminOnlyFolderAccess =
 
 namespace {
 
-struct LocalFreer {
-    void operator()(void* memory) const { LocalFree(memory); }
-};
-using Descriptor = std::unique_ptr<void, LocalFreer>;
-
-struct HandleCloser {
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using FileHandle = std::unique_ptr<void, HandleCloser>;
+using Descriptor = LocalMemory;
 
 // Lets an administrator take over what another user owns and whose list shuts it out.
 void EnableTakeOver() {

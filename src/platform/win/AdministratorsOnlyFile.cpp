@@ -5,6 +5,7 @@
 
 #include "platform/Utf8Path.h"
 #include "platform/win/CodePageText.h"
+#include "platform/win/OwnedHandles.h"
 #include "platform/win/SecurityRefusal.h"
 #include "platform/win/Win32Error.h"
 
@@ -19,16 +20,6 @@ constexpr const wchar_t* kTrustedSids[] = {
     L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464"};
 // OWNER RIGHTS: an entry for it gives its rights to the owner, who is checked as such.
 constexpr const wchar_t* kOwnerRightsSid = L"S-1-3-4";
-
-struct LocalFreer {
-    void operator()(void* memory) const { LocalFree(memory); }
-};
-using LocalMemory = std::unique_ptr<void, LocalFreer>;
-
-struct HandleCloser {
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using FileHandle = std::unique_ptr<void, HandleCloser>;
 
 bool IsSid(PSID sid, const wchar_t* text) {
     PSID other = nullptr;

@@ -6,6 +6,7 @@
 #include <sddl.h>
 
 #include "platform/win/CodePageText.h"
+#include "platform/win/NoReparseOpen.h"
 #include "platform/win/OwnedHandles.h"
 #include "platform/win/SecurityRefusal.h"
 #include "platform/win/Win32Error.h"
@@ -41,19 +42,11 @@ void EnableTakeOver() {
 // Gives the file or folder at `path`, not what a link there leads to, the owner and the list of
 // `descriptor`; a folder's contents too.
 std::error_code Secure(const std::wstring& path, PSECURITY_DESCRIPTOR descriptor) {
-    const FileHandle file(
-        CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC | WRITE_OWNER,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE) {
-        return LastWin32Error();
-    }
+    FileHandle file;
     BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(file.get(), &information)) {
-        return LastWin32Error();
-    }
-    if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        return SecurityRefusal::ReparsePoint;
+    if (const std::error_code error =
+            OpenWithoutReparse(path, READ_CONTROL | WRITE_DAC | WRITE_OWNER, file, information)) {
+        return error;
     }
     PSID owner = nullptr;
     PACL list = nullptr;

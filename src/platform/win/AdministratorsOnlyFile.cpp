@@ -5,6 +5,7 @@
 
 #include "platform/Utf8Path.h"
 #include "platform/win/CodePageText.h"
+#include "platform/win/NoReparseOpen.h"
 #include "platform/win/OwnedHandles.h"
 #include "platform/win/SecurityRefusal.h"
 #include "platform/win/Win32Error.h"
@@ -70,18 +71,10 @@ PSID SidOf(std::vector<BYTE>& user) {
 
 // The owner and list of the file at `path`, opened without following a link.
 std::error_code FileDescriptor(const std::wstring& path, LocalMemory& descriptor) {
-    const FileHandle file(CreateFileW(
-        path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE) {
-        return LastWin32Error();
-    }
+    FileHandle file;
     BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(file.get(), &information)) {
-        return LastWin32Error();
-    }
-    if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        return SecurityRefusal::ReparsePoint;
+    if (const std::error_code error = OpenWithoutReparse(path, READ_CONTROL, file, information)) {
+        return error;
     }
     if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         return std::make_error_code(std::errc::is_a_directory);

@@ -70,9 +70,6 @@ void MonitoringSession::Feed(const Readings& readings) {
     if (m_guard.Observe(readings)) {
         RestoreCpuDefault(readings);
     }
-    if (m_listeners.ticked) {
-        m_listeners.ticked(*this);
-    }
 }
 
 // The thermal guard's one action: the CPU back to the board's default, as the menu does it.

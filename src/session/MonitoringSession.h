@@ -35,8 +35,6 @@ public:
         // The thermal guard restored the CPU default, or failed to; after a failure it does not
         // try again until the next CPU setting.
         std::function<void(const GuardEvent&)> guard;
-        // A tick's readings were taken and fed through.
-        std::function<void(const MonitoringSession&)> ticked;
     };
 
     struct TickCounts {

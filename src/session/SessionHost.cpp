@@ -22,8 +22,7 @@ SessionHost::SessionHost(PortIo& io, BusArbiter& arbiter, const Settings& settin
       m_session(io, arbiter, settings, m_options.push, m_options.tickInterval),
       m_log(settings.log, m_options.tickInterval, LogListeners(reporter)) {
     m_session.SetListeners({.alarm = [this](const AlarmEvent& event) { m_reporter.Alarm(event); },
-                            .guard = [this](const GuardEvent& event) { m_reporter.Guard(event); },
-                            .ticked = {}});
+                            .guard = [this](const GuardEvent& event) { m_reporter.Guard(event); }});
 }
 
 SessionHost::~SessionHost() = default;
@@ -86,9 +85,8 @@ void SessionHost::TellTextfileError() {
 }
 
 void SessionHost::ApplySettings(const Settings& settings) {
-    const ExportSettings& before = CurrentSettings().exporting;
-    const bool exportChanged = settings.exporting.listen != before.listen ||
-                               settings.exporting.textfile != before.textfile;
+    // The export's settings are its listen address and its textfile folder.
+    const bool exportChanged = settings.exporting != CurrentSettings().exporting;
     m_session.ApplySettings(settings);
     m_log.ApplySettings(settings.log);
     if (exportChanged && m_exporting) {

@@ -25,12 +25,11 @@ using ApplyResult = MonitoringSession::ApplyResult;
 
 CSorvaneDlg::CSorvaneDlg(PortIo& io, BusArbiter& arbiter, bool simulated, CWnd* pParent,
                          const Settings& settings)
-    : CDialog(IDD, pParent), m_bSimulated(simulated),
-      m_host(io, arbiter, settings, *this,
-             {.simulated = simulated,
-              .version = SORVANE_VERSION,
-              .push = [this] { UpdateData(FALSE); },
-              .overrides = {}}),
+    : CDialog(IDD, pParent), m_bSimulated(simulated), m_host(io, arbiter, settings, *this,
+                                                             {.simulated = simulated,
+                                                              .version = SORVANE_VERSION,
+                                                              .push = [this] { UpdateData(FALSE); },
+                                                              .overrides = {}}),
       m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)) {}
 
 const MessageMap* CSorvaneDlg::GetMessageMap() const {

@@ -127,12 +127,14 @@ constexpr Subcommand kSubcommands[] = {
      "  --listen and --textfile override them).\n"
      "  --interval takes 100ms .. 1h with its unit: 500ms, 2s, 1.5s, 5m, 1h.\n"},
 #ifdef _WIN32
-    {"service", Command::Service, "--simulate --config", 1,
-     "sorvanectl service install [--simulate] [--config FILE]    (as administrator)\n"
+    {"service", Command::Service, "--simulate --config --listen", 1,
+     "sorvanectl service install [--simulate] [--config FILE] [--listen HOST:PORT]\n"
+     "                                                           (as administrator)\n"
      "sorvanectl service uninstall | start | stop | status\n"
-     "sorvanectl service run [--simulate] [--config FILE]\n"
+     "sorvanectl service run [--simulate] [--config FILE] [--listen HOST:PORT]\n"
      "  The Windows service \"Sorvane\": one monitoring session as serve runs it, configured by\n"
      "  FILE or %ProgramData%\\Sorvane\\settings.json; its events go to the Application log.\n"
+     "  --listen serves on HOST:PORT in place of the file's export.listen.\n"
      "  `run` is what the service control manager starts.\n"},
 #endif
 };

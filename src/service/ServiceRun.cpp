@@ -53,7 +53,14 @@ Settings ReadSettings(const std::string& path, ServiceEventSink& events) {
 int RunServiceSession(ServiceHost& service, const ServiceRunOptions& options,
                       ServiceEventSink& events) {
     service.ReportStarting(kStartWaitHintMs);
-    const Settings settings = ReadSettings(options.settingsPath, events);
+    // The command line's address wins over the file's, at the start and at every reload.
+    const auto overrides = [&options](Settings settings) {
+        if (options.listen) {
+            settings.exporting.listen = *options.listen;
+        }
+        return settings;
+    };
+    const Settings settings = overrides(ReadSettings(options.settingsPath, events));
     if (settings.log.enabled && !settings.log.directory.empty()) {
         if (const std::error_code error = CreateFolders(settings.log.directory)) {
             ReportStartFailed(events, "cannot write the CSV log in " + settings.log.directory +
@@ -69,7 +76,7 @@ int RunServiceSession(ServiceHost& service, const ServiceRunOptions& options,
                      {.simulated = options.simulate,
                       .version = kProgramVersion,
                       .tickInterval = options.intervalMs,
-                      .overrides = {}});
+                      .overrides = overrides});
     if (!host.Session().GrantPortAccess()) {
         ReportStartFailed(events, "port access refused: " + board->RefusalReason());
         service.ReportStopped(static_cast<DWORD>(kExitPortAccessRefused));

@@ -3,13 +3,16 @@
 #include "platform/win/ServiceHost.h"
 #include "service/ServiceEvents.h"
 
+#include <optional>
 #include <string>
 
-// How the service runs: its settings file, and the simulated board instead of the ports.
+// How the service runs: its settings file, the simulated board instead of the ports, and an
+// address to serve on in place of the file's export.listen.
 struct ServiceRunOptions {
     std::string settingsPath;
     bool simulate = false;
     int intervalMs = 0;
+    std::optional<std::string> listen;
 };
 
 // The service's body: one session host configured by the settings file (alarms, thermal guard,

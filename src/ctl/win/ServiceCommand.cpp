@@ -2,6 +2,7 @@
 #include "ctl/ExitCode.h"
 #include "ctl/win/ServiceCommandLine.h"
 #include "export/ExportPublisher.h"
+#include "platform/ListenAddress.h"
 #include "platform/Utf8Path.h"
 #include "platform/win/AdminOnlyFolder.h"
 #include "platform/win/AdministratorsOnlyFile.h"
@@ -73,18 +74,18 @@ std::string DefaultServiceSettings() {
     return JoinPath(ServiceSettingsFolder(), kSettingsName);
 }
 
-// The settings file a registered command line names with --config, else the default.
-std::string SettingsOf(const std::wstring& commandLine) {
+// The value a registered command line gives `option`, if any.
+std::optional<std::string> OptionOf(const std::wstring& commandLine, std::wstring_view option) {
     int count = 0;
     wchar_t** arguments = CommandLineToArgvW(commandLine.c_str(), &count);
-    std::string settings = DefaultServiceSettings();
+    std::optional<std::string> value;
     for (int i = 0; arguments != nullptr && i + 1 < count; ++i) {
-        if (std::wstring_view(arguments[i]) == L"--config") {
-            settings = Utf8FromWide(arguments[i + 1]);
+        if (std::wstring_view(arguments[i]) == option) {
+            value = Utf8FromWide(arguments[i + 1]);
         }
     }
     LocalFree(arguments);
-    return settings;
+    return value;
 }
 
 // A --config file that users other than administrators could change would let them choose
@@ -104,17 +105,17 @@ std::optional<int> RefuseChangeableConfig(const CtlContext& context, const std::
     return kExitUsage;
 }
 
+struct FolderProblem {
+    std::error_code error;
+    std::string text;
+};
+
 // The service's own folder, secured, with a settings file that serves on loopback when it has
-// none (never over one); the exit code when it cannot be had.
-std::optional<int> PrepareSettingsFolder(const CtlContext& context) {
+// none (never over one); what went wrong when it cannot be had.
+std::optional<FolderProblem> PrepareSettingsFolder() {
     const std::string folder = ServiceSettingsFolder();
     if (const std::error_code error = CreateAdminOnlyFolder(folder)) {
-        if (error.category() != SecurityRefusalCategory()) {
-            return Fail(context, "install", error);
-        }
-        context.Tell("service install: " + folder + ": " + error.message() +
-                     "; remove it and install again");
-        return kExitServiceFailed;
+        return FolderProblem{error, folder + ": " + error.message()};
     }
     const std::string path = JoinPath(folder, kSettingsName);
     if (GetFileAttributesW(WideFromUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
@@ -125,10 +126,33 @@ std::optional<int> PrepareSettingsFolder(const CtlContext& context) {
     SettingsFile file(path);
     const std::vector<SettingsError> errors = file.Save(first);
     if (!errors.empty()) {
-        context.Tell("service install: " + errors.front().Message());
-        return kExitServiceFailed;
+        return FolderProblem{{}, errors.front().Message()};
     }
     return std::nullopt;
+}
+
+// Install's side of PrepareSettingsFolder: the exit code when the folder cannot be had.
+std::optional<int> PrepareSettingsFolder(const CtlContext& context) {
+    const std::optional<FolderProblem> problem = PrepareSettingsFolder();
+    if (!problem) {
+        return std::nullopt;
+    }
+    if (problem->error && problem->error.category() != SecurityRefusalCategory()) {
+        return Fail(context, "install", problem->error);
+    }
+    context.Tell("service install: " + problem->text +
+                 (problem->error ? "; remove it and install again" : ""));
+    return kExitServiceFailed;
+}
+
+// An address given with --listen that is not one: usage.
+std::optional<int> RefuseListen(const CtlContext& context) {
+    const std::optional<std::string>& listen = context.options.listen;
+    if (!listen || ParseListenAddress(*listen)) {
+        return std::nullopt;
+    }
+    context.Tell("service: --listen " + *listen + ": expected host:port");
+    return kExitUsage;
 }
 
 int Install(CtlContext& context) {
@@ -137,6 +161,12 @@ int Install(CtlContext& context) {
     std::vector<std::wstring> arguments{L"service", L"run"};
     if (options.simulate) {
         arguments.push_back(L"--simulate");
+    }
+    if (const auto refused = RefuseListen(context)) {
+        return *refused;
+    }
+    if (options.listen) {
+        arguments.insert(arguments.end(), {L"--listen", WideFromUtf8(*options.listen)});
     }
     const std::string settings =
         options.configFile ? FullPath(*options.configFile) : DefaultServiceSettings();
@@ -241,10 +271,14 @@ int Status(CtlContext& context) {
     if (state.processId != 0) {
         std::fprintf(out, " (process %lu)", state.processId);
     }
-    const std::string settingsPath = SettingsOf(state.commandLine);
+    const std::string settingsPath =
+        OptionOf(state.commandLine, L"--config").value_or(DefaultServiceSettings());
     SettingsFile file(settingsPath);
     file.Load();
-    const Settings& settings = file.Values();
+    Settings settings = file.Values();
+    if (const auto listen = OptionOf(state.commandLine, L"--listen")) {
+        settings.exporting.listen = *listen;
+    }
     std::fprintf(out, "\ncommand line: %s\nsettings: %s\n", Utf8FromWide(state.commandLine).c_str(),
                  settingsPath.c_str());
     const ExportSettings& exporting = settings.exporting;
@@ -258,15 +292,27 @@ int Status(CtlContext& context) {
     return kExitDone;
 }
 
-// What the service control manager starts; from a console it says so.
+// What the service control manager starts; from a console it says so. Without --config it
+// secures its own folder first, however it was registered (an installer's tables make none).
 int Run(CtlContext& context) {
-    const std::string settings =
-        context.options.configFile ? *context.options.configFile : DefaultServiceSettings();
+    const CtlOptions& options = context.options;
+    if (const auto refused = RefuseListen(context)) {
+        return *refused;
+    }
+    const std::string settings = options.configFile.value_or(DefaultServiceSettings());
     const auto events = OpenEventLogSink(kServiceName);
     int exit = kExitDone;
     const std::error_code error = ServiceHost::Run(kServiceName, [&](ServiceHost& host) {
+        if (!options.configFile) {
+            if (const auto problem = PrepareSettingsFolder()) {
+                ReportStartFailed(*events, problem->text);
+                host.ReportStopped(kExitServiceFailed);
+                exit = kExitServiceFailed;
+                return;
+            }
+        }
         exit = RunServiceSession(
-            host, {settings, context.options.simulate, context.options.intervalMs}, *events);
+            host, {settings, options.simulate, options.intervalMs, options.listen}, *events);
     });
     if (!error) {
         return exit;

@@ -19,7 +19,9 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 work=$(mktemp -d)
 drive="$WINEPREFIX/drive_c"
 program="$drive/Program Files/Sorvane"
-shortcut="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Sorvane.lnk"
+# The Start menu of all users on Windows; Wine 8 puts a per-machine package's shortcut into the
+# installing user's.
+shortcut_of() { find "$drive/ProgramData/Microsoft/Windows/Start Menu" "$drive/users" -name Sorvane.lnk 2>/dev/null; }
 settings="$drive/ProgramData/Sorvane/settings.json"
 rm -rf "$drive/ProgramData/Sorvane"
 
@@ -48,12 +50,6 @@ hold() {
     touch "$work/hold"
     wine "$work/probe.exe" hold 'Z:'"${work//\//\\}"'\hold' 300 >/dev/null 2>&1 </dev/null &
 }
-restart_prefix() {
-    rm -f "$work/hold"
-    wait
-    wineserver -k 2>/dev/null || true
-    hold
-}
 cleanup() {
     rm -f "$work/hold"
     in_wine msiexec /x "$work/new.msi" /qn >/dev/null 2>&1 || true
@@ -79,7 +75,7 @@ expect_installed() {
     for file in "${installed_files[@]}"; do
         [ -f "$program/$file" ] || fail "not installed: $file"
     done
-    [ -f "$shortcut" ] || fail "no Start-menu shortcut"
+    [ -n "$(shortcut_of)" ] || fail "no Start-menu shortcut"
     local entry
     entry=$(uninstall_key)
     echo "$entry" | grep -q "DisplayVersion.*$1" || fail "no uninstall entry of version $1: $entry"
@@ -87,7 +83,7 @@ expect_installed() {
 }
 expect_removed() {
     [ ! -e "$program" ] || fail "left after uninstall: $(ls -R "$program")"
-    [ ! -e "$shortcut" ] || fail "the shortcut is left"
+    [ -z "$(shortcut_of)" ] || fail "the shortcut is left: $(shortcut_of)"
     [ -z "$(uninstall_key)" ] || fail "the uninstall entry is left"
     ! in_wine reg query 'HKLM\System\CurrentControlSet\Services\Sorvane' >/dev/null || fail "the service is left"
     ! in_wine reg query 'HKLM\Software\Sorvane' >/dev/null || fail "the kept properties are left"
@@ -105,13 +101,14 @@ expect_removed
 # The service, from the lower version.
 timed /i "$work/old.msi" /qn INSTALL_SERVICE=1 SIMULATE=1 "LISTEN=127.0.0.1:$port"
 expect_installed 0.9.0
+# Windows Installer quotes the program's path; Wine writes it as it is.
 image=$(in_wine reg query 'HKLM\System\CurrentControlSet\Services\Sorvane' /v ImagePath)
-echo "$image" | grep -qF "sorvanectl.exe service run --simulate --listen 127.0.0.1:$port" ||
+echo "$image" | grep -qE "\"?C:\\\\Program Files\\\\Sorvane\\\\sorvanectl\.exe\"? service run --simulate --listen 127\.0\.0\.1:$port\$" ||
     fail "the service's command line: $image"
+in_wine reg query 'HKLM\System\CurrentControlSet\Services\Sorvane' /v ObjectName | grep -q LocalSystem ||
+    fail "the service does not run as LocalSystem"
 in_wine reg query 'HKLM\System\CurrentControlSet\Services\Sorvane' /v Start | grep -q '0x2' ||
     fail "the service does not start automatically"
-# A service an installer made starts once the prefix starts again (Wine).
-restart_prefix
 await_metric 60
 [ -f "$settings" ] || fail "the service made no settings file"
 printf '{ "alarms": { "cpu_temp": { "high": 60, "clear": 55 } } }\n' >"$settings"
@@ -125,10 +122,9 @@ cmp -s "$settings" "$work/edited.json" || fail "the upgrade changed the settings
 image=$(in_wine reg query 'HKLM\System\CurrentControlSet\Services\Sorvane' /v ImagePath)
 echo "$image" | grep -qF "service run --simulate --listen 127.0.0.1:$port" ||
     fail "the upgrade lost the service's arguments: $image"
-restart_prefix
 await_metric 60
-curl -sf "$metrics" | grep -qxF 'sorvane_alarm_limit{sensor="cpu",kind="high"} 60' ||
-    echo "note: the alarm limit metric is not named as this test expects"
+curl -sf "$metrics" | grep -qE '^sorvane_alarm_limit\{sensor="cpu",kind="high"\} 60(\.0*)?$' ||
+    fail "the upgraded service does not read the edited settings"
 
 # Repair.
 rm "$program/sorvane.exe"

@@ -38,8 +38,9 @@ done
     "$root/packaging/sign" sorvanectl.exe >/dev/null 2>&1 || fail "a wrong password signed"
 
 # One byte of the program's code changed after signing.
-offset=$(x86_64-w64-mingw32-objdump -h sorvanectl.exe | awk '$2 == ".text" { print strtonum("0x" $6) + 4096; exit }')
-[ -n "$offset" ] || fail "no code section in sorvanectl.exe"
+text=$(x86_64-w64-mingw32-objdump -h sorvanectl.exe | awk '$2 == ".text" { print $6; exit }')
+[ -n "$text" ] || fail "no code section in sorvanectl.exe"
+offset=$((16#$text + 4096))
 python3 -c 'import sys; f = open(sys.argv[1], "r+b"); f.seek(int(sys.argv[2])); b = f.read(1)[0]; f.seek(-1, 1); f.write(bytes([b ^ 0xFF]))' sorvanectl.exe "$offset"
 ! osslsigncode verify -CAfile ca.pem -in sorvanectl.exe >verify.out 2>&1 ||
     fail "a program changed after signing still verifies"

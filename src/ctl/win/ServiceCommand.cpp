@@ -13,6 +13,7 @@
 #include "platform/win/ServiceHost.h"
 #include "platform/win/ServiceSettingsFolder.h"
 #include "platform/win/Win32Error.h"
+#include "service/ServiceActivity.h"
 #include "service/ServiceEvents.h"
 #include "service/ServiceRun.h"
 #include "settings/SettingsFile.h"
@@ -256,7 +257,57 @@ const char* StateName(DWORD state) {
     }
 }
 
-// The state, the process and what the settings file has it serve.
+// The export and log lines of `activity`, indented.
+void PrintActivity(std::FILE* out, const ServiceActivity& activity) {
+    const auto off = [](const std::string& value) { return value.empty() ? "off" : value.c_str(); };
+    if (activity.http.empty() && !activity.httpAsked.empty()) {
+        std::fprintf(out,
+                     "  http: not serving (asked for %s; the Application event log says why)\n",
+                     activity.httpAsked.c_str());
+    } else {
+        std::fprintf(out, "  http: %s\n", off(activity.http));
+    }
+    std::fprintf(out, "  textfile: %s\n  log: %s\n", off(activity.textfile), off(activity.log));
+}
+
+std::string HttpUrl(const ListenAddress& address) {
+    return "http://" + FormatListenAddress(address) + "/";
+}
+
+// The address a running service serves on or was asked for, as the file would ask for it.
+std::string AskedHttp(const ServiceActivity& activity) {
+    if (activity.http.empty()) {
+        const auto address = ParseListenAddress(activity.httpAsked);
+        return address ? HttpUrl(*address) : std::string();
+    }
+    return activity.http;
+}
+
+// What the settings file at `path` asks for, with the command line's --listen in place of its
+// address, in the form the service tells what it does.
+ServiceActivity AskedBy(const std::string& path, const std::optional<std::string>& listen) {
+    SettingsFile file(path);
+    file.Load();
+    Settings settings = file.Values();
+    if (listen) {
+        settings.exporting.listen = *listen;
+    }
+    ServiceActivity asked;
+    asked.settings = path;
+    if (const auto address = ParseListenAddress(settings.exporting.listen)) {
+        asked.http = HttpUrl(*address);
+    }
+    if (!settings.exporting.textfile.empty()) {
+        asked.textfile = JoinPath(settings.exporting.textfile, ExportPublisher::kTextfileName);
+    }
+    if (settings.log.enabled) {
+        asked.log = settings.log.directory;
+    }
+    return asked;
+}
+
+// The state, the process, what the running service does as it told it, and what the settings
+// file asks for where that differs (or nothing runs).
 int Status(CtlContext& context) {
     ServiceState state;
     if (const std::error_code error = ServiceControl::Query(kServiceName, state)) {
@@ -273,22 +324,29 @@ int Status(CtlContext& context) {
     }
     const std::string settingsPath =
         OptionOf(state.commandLine, L"--config").value_or(DefaultServiceSettings());
-    SettingsFile file(settingsPath);
-    file.Load();
-    Settings settings = file.Values();
-    if (const auto listen = OptionOf(state.commandLine, L"--listen")) {
-        settings.exporting.listen = *listen;
-    }
     std::fprintf(out, "\ncommand line: %s\nsettings: %s\n", Utf8FromWide(state.commandLine).c_str(),
                  settingsPath.c_str());
-    const ExportSettings& exporting = settings.exporting;
-    std::fprintf(out, "http: %s\n",
-                 exporting.listen.empty() ? "off" : ("http://" + exporting.listen + "/").c_str());
-    std::fprintf(out, "textfile: %s\n",
-                 exporting.textfile.empty()
-                     ? "off"
-                     : JoinPath(exporting.textfile, ExportPublisher::kTextfileName).c_str());
-    std::fprintf(out, "log: %s\n", settings.log.enabled ? settings.log.directory.c_str() : "off");
+    std::optional<ServiceActivity> running;
+    if (state.processId != 0) {
+        running = ReadServiceActivity();
+        if (running && running->processId != state.processId) {
+            running.reset();
+        }
+        if (running) {
+            std::fputs("now:\n", out);
+            PrintActivity(out, *running);
+        } else {
+            std::fputs("now: not told yet (the service is starting)\n", out);
+        }
+    }
+    ServiceActivity asked = AskedBy(settingsPath, OptionOf(state.commandLine, L"--listen"));
+    if (!running || asked.http != AskedHttp(*running) || asked.textfile != running->textfile ||
+        asked.log != running->log) {
+        std::fputs(running ? "the settings file, at the next reload or start:\n"
+                           : "the settings file, at the next start:\n",
+                   out);
+        PrintActivity(out, asked);
+    }
     return kExitDone;
 }
 

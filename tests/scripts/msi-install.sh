@@ -126,9 +126,9 @@ await_metric 60
 curl -sf "$metrics" | grep -qE '^sorvane_alarm_limit\{sensor="cpu",kind="high"\} 60(\.0*)?$' ||
     fail "the upgraded service does not read the edited settings"
 
-# Repair.
+# Repair (what `msiexec /fa` asks for; Wine's msiexec takes it only as properties).
 rm "$program/sorvane.exe"
-timed /fa "$work/new.msi" /qn
+timed /i "$work/new.msi" /qn REINSTALL=ALL REINSTALLMODE=amus
 [ -f "$program/sorvane.exe" ] || fail "the repair did not restore sorvane.exe"
 
 timed /x "$work/new.msi" /qn

@@ -3,10 +3,12 @@
 #include "ctl/ExitCode.h"
 #include "ctl/ProgramVersion.h"
 #include "platform/Folders.h"
+#include "platform/LanAddresses.h"
 #include "platform/ListenAddress.h"
 #include "platform/ReloadRequest.h"
 #include "platform/StopRequest.h"
 #include "platform/Utf8Path.h"
+#include "readings/HistoryFile.h"
 #include "session/SessionBoard.h"
 #include "session/SessionHost.h"
 #include "session/SystemTickClock.h"
@@ -29,6 +31,9 @@ std::string ServingText(const Settings& settings, const ExportPublisher* publish
         ListenAddress bound = *address;
         bound.port = publisher->Port();
         add("serving http://" + FormatListenAddress(bound) + "/ (/metrics, /data.json)");
+        for (const std::string& reached : LanListenAddresses(bound, LanAddresses())) {
+            add("from the network: http://" + reached + "/");
+        }
     }
     if (publisher != nullptr && !settings.exporting.textfile.empty()) {
         add("writing " + JoinPath(settings.exporting.textfile, ExportPublisher::kTextfileName));
@@ -76,6 +81,7 @@ int RunServiceSession(ServiceHost& service, const ServiceRunOptions& options,
         return kExitPortAccessRefused;
     }
     host.Session().Start();
+    host.KeepHistoryIn(JoinPath(ParentFolder(options.settingsPath), kHistoryFileName));
     if (std::string error; !host.StartExport(error)) {
         ReportExportFailed(events, error);
     }

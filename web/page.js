@@ -315,6 +315,7 @@ function dataSince() {
   return Number.isFinite(first) && first > view.min + 2 * step ? first : null;
 }
 
+// A horizontal line across the plot, on whole device pixels.
 function strokeAcross(u, ctx, y) {
   ctx.beginPath();
   ctx.moveTo(u.bbox.left, y);
@@ -332,7 +333,7 @@ function drawMarks(plot, u) {
   for (const scale of ['y', 'deviation']) {
     for (const limit of plotLimits(plot, scale)) {
       ctx.strokeStyle = colourOf(limit.sensor);
-      strokeAcross(u, ctx, Math.round(u.valToPos(limit.value, scale, true)));
+      strokeAcross(u, ctx, Math.round(u.valToPos(limit.value, scale, true)) + (ratio % 2) / 2);
     }
   }
   const since = dataSince();

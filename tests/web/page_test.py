@@ -617,23 +617,32 @@ class PageStatesTest(unittest.TestCase):
         self.assertTrue(announced[1].startswith("1 alarm: CPU temperature alarm: above 20"), announced)
 
     def test_readings_show_before_the_plotting_library_and_nothing_shifts(self):
-        for width, height in ((360, 780), (1024, 900)):
-            with self.subTest(width=width):
-                self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                                            {"width": width, "height": height, "deviceScaleFactor": 1,
-                                             "mobile": width < 400})
-                try:
-                    self.proxy.plotting_delay_s = 2
-                    self.driver.get(self.proxy.origin + "/")
-                    wait_for(lambda: self.script("return document.querySelector('#readings td.value').textContent"),
-                             "the readings")
-                    self.assertTrue(self.script("return typeof uPlot === 'undefined'"),
-                                    "readings shown while the plotting library is still on its way")
-                    wait_for(lambda: self.script("return plots.every(p => p.chart)"), "the plots", timeout=WAIT_S)
-                    time.sleep(1.5)  # a few readings more
-                    self.assertLess(self.driver.execute_async_script(LAYOUT_SHIFT), 0.1)
-                finally:
-                    self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        # Whether uPlot was still missing when the first value showed, noted by the page itself.
+        watch = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            new MutationObserver((changes, observer) => {
+              const cell = document.querySelector('#readings td.value');
+              if (cell && cell.textContent) {
+                window.readingsBeforePlotting = typeof uPlot === 'undefined';
+                observer.disconnect();
+              }
+            }).observe(document, { childList: true, subtree: true, characterData: true });"""})
+        try:
+            for width, height in ((360, 780), (1024, 900)):
+                with self.subTest(width=width):
+                    self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                                {"width": width, "height": height, "deviceScaleFactor": 1,
+                                                 "mobile": width < 400})
+                    try:
+                        self.proxy.plotting_delay_s = 2
+                        self.open()
+                        self.assertTrue(self.script("return window.readingsBeforePlotting"),
+                                        "readings shown while the plotting library was on its way")
+                        time.sleep(1.5)  # a few readings more
+                        self.assertLess(self.driver.execute_async_script(LAYOUT_SHIFT), 0.1)
+                    finally:
+                        self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        finally:
+            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", watch)
 
     def test_no_polling_while_hidden_and_caught_up_when_shown(self):
         self.open()
@@ -715,18 +724,29 @@ class PageStatesTest(unittest.TestCase):
                 self.assertLess(encoded * 2, decoded, name)
 
 
+def ticked(serve):
+    """Whether serve has published its first tick (503 before that)."""
+    try:
+        return serve.get_json("/state.json")["time"] is not None
+    except urllib.error.HTTPError as error:
+        if error.code != 503:
+            raise
+        return False
+
+
 class HistoryAcrossRestartTest(unittest.TestCase):
     def test_the_history_after_a_restart_of_serve_holds_the_readings_from_before_it(self):
         folder = tempfile.mkdtemp(prefix="sorvane-page-")
         serve = Serve(folder)
         driver = None
         try:
-            wait_for(lambda: serve.get_json("/state.json")["time"], "the first tick")
+            wait_for(lambda: ticked(serve), "the first tick")
             time.sleep(6)  # more than one 5-second bucket of the history
             query = "/history.json?range=5m&points=60"  # a point for each 5 seconds
             before = serve.get_json(query)
             serve.stop()
             serve = Serve(folder, serve.port)
+            wait_for(lambda: ticked(serve), "the first tick after the restart")
             after = serve.get_json(query)
             driver = start_browser("en", os.path.join(folder, "browser"))
             driver.get(serve.origin + "/")

@@ -646,18 +646,22 @@ class PageStatesTest(unittest.TestCase):
 
     def test_no_polling_while_hidden_and_caught_up_when_shown(self):
         self.open()
-        self.driver.minimize_window()
-        try:
-            wait_for(lambda: self.script("return document.hidden"), "the page hidden")
-            time.sleep(1.5)  # a request on its way when hidden is answered
-            before = self.proxy.state_requests
-            time.sleep(3)
-            self.assertEqual(self.proxy.state_requests, before)
-        finally:
-            self.driver.maximize_window()
-            self.driver.set_window_size(1024, 900)
-        wait_for(lambda: not self.script("return document.hidden"), "the page seen again")
-        wait_for(lambda: self.proxy.state_requests > before, "readings asked for at once", timeout=2)
+        # The tab hidden and shown again as the browser tells it (headless Chromium stops a
+        # minimised window's timers itself, which would hide what the page does).
+        visibility = """const hidden = arguments[0];
+            Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+            Object.defineProperty(document, 'visibilityState', { configurable: true,
+                                  get: () => (hidden ? 'hidden' : 'visible') });
+            document.dispatchEvent(new Event('visibilitychange'));"""
+        self.script(visibility, True)
+        time.sleep(1.5)  # a request on its way when hidden is answered
+        before = self.proxy.state_requests
+        time.sleep(3)
+        self.assertEqual(self.proxy.state_requests, before)
+        asked = len(self.proxy.history_targets)
+        self.script(visibility, False)
+        wait_for(lambda: self.proxy.state_requests > before, "readings asked for when shown", timeout=2)
+        wait_for(lambda: len(self.proxy.history_targets) > asked, "the history caught up", timeout=2)
 
     def test_the_range_in_the_address_is_honoured_and_kept(self):
         asked = len(self.proxy.history_targets)

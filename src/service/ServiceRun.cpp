@@ -5,10 +5,12 @@
 #include "ctl/ExitCode.h"
 #include "ctl/ProgramVersion.h"
 #include "platform/Folders.h"
+#include "platform/LanAddresses.h"
 #include "platform/ListenAddress.h"
 #include "platform/ReloadRequest.h"
 #include "platform/StopRequest.h"
 #include "platform/Utf8Path.h"
+#include "readings/HistoryFile.h"
 #include "session/SessionBoard.h"
 #include "session/SessionHost.h"
 #include "session/SystemTickClock.h"
@@ -44,6 +46,19 @@ ServiceActivity ActivityOf(const std::string& settingsPath, const Settings& sett
     return activity;
 }
 
+// Where the network reaches a server answering on `url` ("http://host:port/", as ActivityOf
+// writes it) when it listens on every address; nothing otherwise.
+std::vector<std::string> ReachedFromNetwork(std::string_view url) {
+    constexpr std::string_view kScheme = "http://";
+    if (!url.starts_with(kScheme) || !url.ends_with('/')) {
+        return {};
+    }
+    url.remove_prefix(kScheme.size());
+    url.remove_suffix(1);
+    const std::optional<ListenAddress> address = ParseListenAddress(url);
+    return address ? LanListenAddresses(*address, LanAddresses()) : std::vector<std::string>{};
+}
+
 // What the service publishes and logs, for its start event.
 std::string ServingText(const ServiceActivity& activity) {
     std::string text;
@@ -52,6 +67,9 @@ std::string ServingText(const ServiceActivity& activity) {
     };
     if (!activity.http.empty()) {
         add("serving " + activity.http + " (/metrics, /data.json)");
+        for (const std::string& reached : ReachedFromNetwork(activity.http)) {
+            add("from the network: http://" + reached + "/");
+        }
     }
     if (!activity.textfile.empty()) {
         add("writing " + activity.textfile);
@@ -106,6 +124,7 @@ int RunServiceSession(ServiceHost& service, const ServiceRunOptions& options,
         return kExitPortAccessRefused;
     }
     host.Session().Start();
+    host.KeepHistoryIn(JoinPath(ParentFolder(options.settingsPath), kHistoryFileName));
     if (std::string error; !host.StartExport(error)) {
         ReportExportFailed(events, error);
     }

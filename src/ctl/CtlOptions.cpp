@@ -135,6 +135,10 @@ constexpr Subcommand kSubcommands[] = {
      "  FILE or %ProgramData%\\Sorvane\\settings.json; its events go to the Application log.\n"
      "  `run` is what the service control manager starts.\n"},
 #endif
+    {"logon", Command::Logon, "", 1,
+     "sorvanectl logon enable | disable | status    (Windows, as administrator)\n"
+     "  The current user's Task Scheduler task that starts the window program in the tray\n"
+     "  (sorvane.exe --tray, beside sorvanectl) 30 s after the user logs on.\n"},
 };
 
 constexpr std::string_view kExitCodes =
@@ -143,7 +147,7 @@ constexpr std::string_view kExitCodes =
     "7 no hardware monitor answers"
 #ifdef _WIN32
     ", 8 administrator rights needed, 9 service already installed or not installed, "
-    "10 service control failed"
+    "10 service control failed, 11 logon task failed"
 #endif
     ".\n";
 

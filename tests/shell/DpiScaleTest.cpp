@@ -49,6 +49,7 @@ std::wstring ShotPath(const std::string& name) {
 
 void Shoot(HWND window, const std::string& name) {
     if (const std::wstring path = ShotPath(name); !path.empty()) {
+        ShowWindow(window, SW_SHOWNA); // a modal window shows only once its loop idles
         RedrawWindow(window, nullptr, nullptr,
                      RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         PumpFor(200);

@@ -15,10 +15,10 @@ for dpi in 96 144 192; do
     wineserver -k 2>/dev/null; wineserver -w 2>/dev/null
     echo "== $dpi pixels per inch"
     SORVANE_EXPECTED_DPI=$dpi timeout 300 "$root/scripts/wine-run" "$tests" \
-        --gtest_filter='DpiScaleTest.*:BannerScaleTest.*:EnglishTextsTest.*' || status=1
+        --gtest_filter='*DpiScaleTest.*:BannerScaleTest.*:EnglishTextsTest.*' || status=1
 done
 wineserver -k 2>/dev/null
-if [ -n "${SORVANE_SCREENSHOT_DIR:-}" ] && command -v convert >/dev/null; then
+if [ -n "${SORVANE_SCREENSHOT_DIR:-}" ] && convert -version >/dev/null 2>&1; then
     for shot in "$SORVANE_SCREENSHOT_DIR"/*.bmp; do convert "$shot" "${shot%.bmp}.png"; done
 fi
 exit $status

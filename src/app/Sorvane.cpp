@@ -1,47 +1,38 @@
 #include "app/Sorvane.h"
 
+#include "app/ProgramOptions.h"
 #include "framework/MessageMapEntries.h"
 #include "platform/win/NamedMutexBusArbiter.h"
 #include "platform/win/WinIoPortIo.h"
 #include "settings/SettingsFile.h"
 #include "sim/SimulatedBoard.h"
 #include "ui/about/AboutDlg.h"
+#include "ui/main/SingleInstance.h"
 #include "ui/main/SorvaneDlg.h"
+#include "ui/text/ProgramLanguage.h"
 
-#include <shellapi.h>
-
-#include <algorithm>
-#include <string_view>
 #include <vector>
 
 CSorvaneApp theApp;
 
 namespace {
 
-// Runs against the simulated board instead of the real ports.
-constexpr std::wstring_view kSimulateOption = L"--simulate";
-
-bool SimulationRequested(LPCWSTR commandLine) {
-    int count = 0;
-    LPWSTR* arguments = CommandLineToArgvW(commandLine, &count);
-    const bool requested =
-        arguments != nullptr && std::any_of(arguments, arguments + count, [](LPCWSTR argument) {
-            return kSimulateOption == argument;
-        });
-    LocalFree(arguments);
-    return requested;
-}
-
 // The process's exit code when the main dialog cannot be created (no display, say).
 constexpr int kExitNoWindow = 1;
+// How long a second start looks for the window of a first start that is still opening it.
+constexpr DWORD kFirstWindowWaitMs = 10000;
 
 // The dialog's result: -1 when it could not be created. The dialog runs with the shared
 // settings file's settings and tells once what was wrong with the file.
-INT_PTR RunMainDialog(PortIo& io, BusArbiter& arbiter, bool simulated) {
+INT_PTR RunMainDialog(PortIo& io, BusArbiter& arbiter, const ProgramOptions& options) {
     SettingsFile settingsFile(DefaultSettingsPath());
     std::vector<SettingsError> loadErrors = settingsFile.Load();
-    CSorvaneDlg dlg(io, arbiter, simulated, nullptr, settingsFile.Values());
+    UseProgramLanguage(ReadUiLanguage(settingsFile.Section(kUiSection)));
+    CSorvaneDlg dlg(io, arbiter, options.simulate, nullptr, settingsFile.Values());
     dlg.UseSettingsFile(settingsFile, std::move(loadErrors));
+    if (options.tray) {
+        dlg.StartInTray();
+    }
     theApp.m_pMainWnd = &dlg;
     return dlg.DoModal();
 }
@@ -64,15 +55,21 @@ void CSorvaneApp::OnHelp() {
 BOOL CSorvaneApp::InitInstance() {
     AfxEnableControlContainer();
     Enable3dControlsStatic();
+    SingleInstance instance;
+    if (!instance.Claim()) {
+        SingleInstance::ForwardToFirst(kFirstWindowWaitMs);
+        return FALSE;
+    }
+    const ProgramOptions options = ParseProgramOptions(m_lpCmdLine);
     INT_PTR result;
-    if (m_lpCmdLine != nullptr && *m_lpCmdLine != L'\0' && SimulationRequested(m_lpCmdLine)) {
+    if (options.simulate) {
         SimulatedBoard board(GetTickCount(), SimulatedBoard::Clock::Real);
         UnsharedBus bus;
-        result = RunMainDialog(board, bus, true);
+        result = RunMainDialog(board, bus, options);
     } else {
         WinIoPortIo io;
         NamedMutexBusArbiter arbiter;
-        result = RunMainDialog(io, arbiter, false);
+        result = RunMainDialog(io, arbiter, options);
     }
     if (result == -1) {
         m_nExitCode = kExitNoWindow;

@@ -49,3 +49,5 @@ int RunServe(CtlContext& context);
 #ifdef _WIN32
 int RunService(CtlContext& context);
 #endif
+// On other systems it tells that it is for Windows only.
+int RunLogon(CtlContext& context);

@@ -137,6 +137,10 @@ constexpr Subcommand kSubcommands[] = {
      "  --listen serves on HOST:PORT in place of the file's export.listen.\n"
      "  `run` is what the service control manager starts.\n"},
 #endif
+    {"logon", Command::Logon, "", 1,
+     "sorvanectl logon enable | disable | status    (Windows, as administrator)\n"
+     "  The current user's Task Scheduler task that starts the window program in the tray\n"
+     "  (sorvane.exe --tray, beside sorvanectl) 30 s after the user logs on.\n"},
 };
 
 constexpr std::string_view kExitCodes =
@@ -145,7 +149,7 @@ constexpr std::string_view kExitCodes =
     "7 no hardware monitor answers"
 #ifdef _WIN32
     ", 8 administrator rights needed, 9 service already installed or not installed, "
-    "10 service control failed"
+    "10 service control failed, 11 logon task failed"
 #endif
     ".\n";
 

@@ -8,7 +8,7 @@
 
 // A sorvanectl command line, parsed.
 struct CtlOptions {
-    enum class Command { Help, Version, Read, Watch, Set, Serve, Service };
+    enum class Command { Help, Version, Read, Watch, Set, Serve, Service, Logon };
     enum class Format { Table, Json, Csv };
 
     Command command = Command::Help;

@@ -13,4 +13,5 @@ enum ExitCode : int {
     kExitNeedsAdministrator = 8, // service: the action needs administrator rights
     kExitServiceState = 9,       // service: already installed, or not installed
     kExitServiceFailed = 10,     // service: the service control manager or the service failed
+    kExitLogonTaskFailed = 11,   // logon: the Task Scheduler refused or failed
 };

@@ -59,6 +59,8 @@ int RunCommand(CtlContext& context) {
 #else
         break;
 #endif
+    case CtlOptions::Command::Logon:
+        return RunLogon(context);
     }
     return kExitUsage;
 }

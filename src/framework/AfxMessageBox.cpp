@@ -3,6 +3,7 @@
 #include "framework/CWinApp.h"
 #include "framework/CWnd.h"
 #include "framework/Gbk.h"
+#include "framework/TextLanguage.h"
 
 namespace {
 
@@ -27,5 +28,5 @@ int AfxMessageBox(const std::string& text, UINT nType, UINT) {
     const HWND owner = OwnerOfBox();
     const CWinApp* app = AfxGetApp();
     const std::wstring caption = app != nullptr ? WideFromGbk(app->m_pszAppName) : std::wstring();
-    return MessageBoxW(owner, WideFromGbk(text).c_str(), caption.c_str(), nType);
+    return MessageBoxW(owner, WideFromGbk(ShownText(text)).c_str(), caption.c_str(), nType);
 }

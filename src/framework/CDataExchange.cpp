@@ -3,6 +3,7 @@
 #include "framework/AfxMessageBox.h"
 #include "framework/CWnd.h"
 #include "framework/Gbk.h"
+#include "framework/TextLanguage.h"
 #include "framework/WindowText.h"
 
 #include <charconv>
@@ -62,7 +63,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, std::string& value) {
     }
     const HWND control = pDX->m_pDlgWnd->GetDlgItem(nIDC);
     if (!pDX->m_bSaveAndValidate) {
-        PushText(control, WideFromGbk(value));
+        PushText(control, WideFromGbk(ShownText(value)));
         return;
     }
     value = GbkFromWide(WindowTextOf(control));

@@ -2,6 +2,7 @@
 
 #include "framework/CWinApp.h"
 #include "framework/MessageMapEntries.h"
+#include "framework/TextLanguage.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPA
 }
 
 BOOL CDialog::HandleInitDialog() {
+    ShowWindowTexts(m_hWnd);
     CenterWindow();
     return OnInitDialog();
 }

@@ -1,6 +1,7 @@
 #include "framework/CMenu.h"
 
 #include "framework/Gbk.h"
+#include "framework/TextLanguage.h"
 
 #include <map>
 #include <memory>
@@ -45,6 +46,7 @@ HMENU CMenu::GetTrackedMenu() {
 
 BOOL CMenu::LoadMenu(UINT id) {
     m_hMenu = ::LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id));
+    ShowMenuTexts(m_hMenu);
     return m_hMenu != nullptr;
 }
 

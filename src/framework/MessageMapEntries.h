@@ -56,6 +56,9 @@ LRESULT MessageThunk(CCmdTarget& target, [[maybe_unused]] UINT message,
     } else if constexpr (Message == WM_GETMINMAXINFO) {
         (self.*Handler)(reinterpret_cast<MINMAXINFO*>(lParam));
         return 0;
+    } else if constexpr (Message == WM_DPICHANGED) {
+        (self.*Handler)(static_cast<UINT>(HIWORD(wParam)), reinterpret_cast<const RECT*>(lParam));
+        return 0;
     } else if constexpr (Message == WM_HELP) {
         return AsResult((self.*Handler)(reinterpret_cast<HELPINFO*>(lParam)));
     } else if constexpr (std::is_void_v<decltype((self.*Handler)())>) {

@@ -51,6 +51,10 @@
 #define IDC_OPT_TEXTFILE_BROWSE 1218
 #define IDC_OPT_LOG_KEEP_DAYS 1219
 
+// The desktop: start at logon, the language (3500-3599).
+#define IDC_OPT_START_AT_LOGON 3500
+#define IDC_OPT_LANGUAGE 3501
+
 // System-menu command.
 #define IDM_ABOUTBOX 0x0010
 

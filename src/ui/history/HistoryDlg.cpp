@@ -2,6 +2,7 @@
 
 #include "framework/Gbk.h"
 #include "framework/MessageMapEntries.h"
+#include "framework/TextLanguage.h"
 #include "ui/history/WindowPlacement.h"
 
 #include <commctrl.h>
@@ -51,6 +52,7 @@ const MessageMap* CHistoryDlg::GetMessageMap() const {
     static constexpr MessageMapEntry entries[] = {
         MessageEntry<WM_SIZE, &CHistoryDlg::OnSize>(),
         MessageEntry<WM_GETMINMAXINFO, &CHistoryDlg::OnGetMinMaxInfo>(),
+        MessageEntry<WM_DPICHANGED, &CHistoryDlg::OnDpiChanged>(),
         MessageEntry<WM_DESTROY, &CHistoryDlg::OnDestroy>(),
         CommandEntry<IDC_HISTORY_5MIN, &CHistoryDlg::OnFiveMinutes>(),
         CommandEntry<IDC_HISTORY_1H, &CHistoryDlg::OnOneHour>(),
@@ -109,9 +111,9 @@ void CHistoryDlg::ShowPlotsOrWhyNot() {
     const bool readings = m_session.Latest().has_value();
     const HWND why = GetDlgItem(IDC_HISTORY_EMPTY);
     if (!readings) {
-        ::SetWindowTextW(
-            why, WideFromGbk(m_session.HasPortAccess() ? kNoReadingsYetText : kNoPortAccessText)
-                     .c_str());
+        ::SetWindowTextW(why, WideFromGbk(ShownText(m_session.HasPortAccess() ? kNoReadingsYetText
+                                                                              : kNoPortAccessText))
+                                  .c_str());
     }
     ::ShowWindow(GetDlgItem(IDC_HISTORY_PLOTS), readings ? SW_SHOW : SW_HIDE);
     ::ShowWindow(why, readings ? SW_HIDE : SW_SHOW);
@@ -200,4 +202,11 @@ void CHistoryDlg::Layout(int cx, int cy) {
     MoveControl(reset, {cx - margin - resetWidth, rowTop, cx - margin, rowTop + rowHeight});
     MoveControl(table, {margin, tableTop, cx - margin, tableTop + tableHeight});
     m_table.FitColumns();
+}
+
+void CHistoryDlg::OnDpiChanged(UINT, const RECT* suggested) {
+    ::SetWindowPos(m_hWnd, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }

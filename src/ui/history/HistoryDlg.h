@@ -44,6 +44,8 @@ protected:
 
     void OnSize(UINT type, int cx, int cy);
     void OnGetMinMaxInfo(MINMAXINFO* info);
+    // Moved to a monitor of another scale: takes the size offered; the plots follow the scale.
+    void OnDpiChanged(UINT dpi, const RECT* suggested);
     void OnDestroy();
     void OnFiveMinutes();
     void OnOneHour();

@@ -1,6 +1,8 @@
 #include "ui/history/HistoryPlotPainter.h"
 
 #include "framework/Gbk.h"
+#include "framework/TextLanguage.h"
+#include "framework/WindowDpi.h"
 #include "ui/history/PlotAxis.h"
 #include "ui/text/SensorTexts.h"
 
@@ -60,11 +62,13 @@ namespace {
 
 const std::array<HistoryPlotPainter::Plot, 3>& Plots() {
     static const std::array<HistoryPlotPainter::Plot, 3> plots = {{
-        {WideFromGbk("温度 (℃)"), {{Sensor::CpuTemp, Sensor::SystemTemp}, 10}, std::nullopt},
-        {WideFromGbk("电压 (V)"),
+        {WideFromGbk(ShownText("温度 (℃)")),
+         {{Sensor::CpuTemp, Sensor::SystemTemp}, 10},
+         std::nullopt},
+        {WideFromGbk(ShownText("电压 (V)")),
          {{Sensor::CpuVolts, Sensor::MemoryVolts, Sensor::ChipsetVolts}, 0.2},
          Axis{{Sensor::V12Volts}, 0.5}},
-        {WideFromGbk("风扇转速 (转/min)"),
+        {WideFromGbk(ShownText("风扇转速 (转/min)")),
          {{Sensor::CpuFan, Sensor::SystemFan}, 500},
          std::nullopt},
     }};
@@ -294,29 +298,51 @@ struct HistoryPlotPainter::Scales {
 };
 
 HistoryPlotPainter::HistoryPlotPainter()
-    : m_frame(CreatePen(PS_SOLID, 1, kFrameColour)), m_grid(CreatePen(PS_SOLID, 1, kGridColour)),
+    : m_frame(nullptr), m_grid(CreatePen(PS_SOLID, 1, kGridColour)),
       m_marker(CreatePen(PS_DOT, 1, kMarkerColour)), m_background(CreateSolidBrush(kBackground)),
-      m_settingMark(WideFromGbk(kSettingMark)) {
+      m_settingMark(WideFromGbk(ShownText(kSettingMark))) {
     for (int i = 0; i < kSensorCount; ++i) {
         const std::string name(TextOf(static_cast<Sensor>(i)).name);
         m_names[i] = WideFromGbk(name);
-        m_rightNames[i] = WideFromGbk(name + kRightAxisNote);
-        m_pens[i] = {CreatePen(PS_SOLID, 1, kSensorColours[i]),
-                     CreatePen(PS_SOLID, 1, Lightened(kSensorColours[i])),
-                     CreatePen(PS_DASH, 1, kSensorColours[i])};
+        m_rightNames[i] = WideFromGbk(name + ShownText(kRightAxisNote));
+        m_pens[i].limit = CreatePen(PS_DASH, 1, kSensorColours[i]);
     }
+    CreateLinePens();
 }
 
 HistoryPlotPainter::~HistoryPlotPainter() {
+    DeleteLinePens();
     for (const Pens& pens : m_pens) {
-        DeleteObject(pens.line);
-        DeleteObject(pens.band);
         DeleteObject(pens.limit);
     }
-    DeleteObject(m_frame);
     DeleteObject(m_grid);
     DeleteObject(m_marker);
     DeleteObject(m_background);
+}
+
+void HistoryPlotPainter::UseDpi(UINT dpi) {
+    const int width = std::max(1, ScaledToDpi(1, dpi));
+    if (width != m_lineWidth) {
+        DeleteLinePens();
+        m_lineWidth = width;
+        CreateLinePens();
+    }
+}
+
+void HistoryPlotPainter::CreateLinePens() {
+    m_frame = CreatePen(PS_SOLID, m_lineWidth, kFrameColour);
+    for (int i = 0; i < kSensorCount; ++i) {
+        m_pens[i].line = CreatePen(PS_SOLID, m_lineWidth, kSensorColours[i]);
+        m_pens[i].band = CreatePen(PS_SOLID, m_lineWidth, Lightened(kSensorColours[i]));
+    }
+}
+
+void HistoryPlotPainter::DeleteLinePens() {
+    DeleteObject(m_frame);
+    for (const Pens& pens : m_pens) {
+        DeleteObject(pens.line);
+        DeleteObject(pens.band);
+    }
 }
 
 RECT HistoryPlotPainter::DataArea(HDC dc, HFONT font, const RECT& client) const {

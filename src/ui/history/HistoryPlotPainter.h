@@ -60,6 +60,11 @@ public:
     RECT DataArea(HDC dc, HFONT font, const RECT& client) const;
     // Paints the whole of `client`.
     void Paint(HDC dc, HFONT font, const RECT& client, const PlotScene& scene);
+    // Draws the lines for a window at `dpi`: the frame and the readings' lines and bands as thick
+    // as the scale makes one pixel of the standard resolution.
+    void UseDpi(UINT dpi);
+    // The width of the lines drawn now.
+    int LineWidth() const { return m_lineWidth; }
 
     // A reading's average line, its band and its alarm limits.
     struct Pens {
@@ -86,6 +91,10 @@ private:
     // The last voltage setting, when it falls in the time shown.
     void PaintSettingMarker(const Canvas& canvas) const;
 
+    void CreateLinePens();
+    void DeleteLinePens();
+
+    int m_lineWidth = 1;
     HPEN m_frame;
     HPEN m_grid;
     HPEN m_marker;

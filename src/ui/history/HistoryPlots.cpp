@@ -2,6 +2,7 @@
 
 #include "framework/CPaintDC.h"
 #include "framework/MessageMapEntries.h"
+#include "framework/WindowDpi.h"
 
 #include <algorithm>
 
@@ -44,6 +45,7 @@ void CHistoryPlots::OnPaint() {
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     PrepareBuffer(dc.m_hDC, {client.right, client.bottom});
+    m_painter.UseDpi(WindowDpi(m_hWnd));
     const auto font =
         reinterpret_cast<HFONT>(::SendMessageW(::GetParent(m_hWnd), WM_GETFONT, 0, 0));
     const RECT data = m_painter.DataArea(m_bufferDc, font, client);

@@ -1,6 +1,7 @@
 #include "ui/history/StatisticsTable.h"
 
 #include "framework/Gbk.h"
+#include "framework/TextLanguage.h"
 #include "ui/text/SensorTexts.h"
 
 #include <commctrl.h>
@@ -32,7 +33,7 @@ void StatisticsTable::Attach(HWND list) {
     m_list = list;
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     for (int column = 0; column < kColumnCount; ++column) {
-        std::wstring heading = WideFromGbk(kHeadings[column]);
+        std::wstring heading = WideFromGbk(ShownText(kHeadings[column]));
         LVCOLUMNW columnInfo{};
         columnInfo.mask = LVCF_TEXT | LVCF_FMT | LVCF_SUBITEM;
         columnInfo.fmt = column == kName ? LVCFMT_LEFT : LVCFMT_RIGHT;

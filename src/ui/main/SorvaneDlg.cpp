@@ -5,6 +5,7 @@
 #include "framework/CMenu.h"
 #include "framework/CWinApp.h"
 #include "framework/MessageMapEntries.h"
+#include "framework/TextLanguage.h"
 #include "monitor/TickInterval.h"
 #include "platform/ProgramConfigFolder.h"
 #include "platform/Utf8Path.h"
@@ -72,6 +73,7 @@ const MessageMap* CSorvaneDlg::GetMessageMap() const {
         CommandEntry<ID_FILE_OPTIONS, &CSorvaneDlg::OnFileOptions>(),
         CommandEntry<ID_TRAY_HISTORY, &CSorvaneDlg::OnTrayHistory>(),
         MessageEntry<WM_PROGRAM_NOTICE, &CSorvaneDlg::OnProgramNotice>(),
+        MessageEntry<WM_DPICHANGED, &CSorvaneDlg::OnDpiChanged>(),
     };
     static const MessageMap map{CDialog::GetThisMessageMap(), entries};
     return &map;
@@ -106,7 +108,7 @@ BOOL CSorvaneDlg::OnInitDialog() {
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
     if (m_bSimulated) {
-        SetWindowText(GetWindowText() + kSimulatedCaptionSuffix);
+        SetWindowText(GetWindowText() + ShownText(kSimulatedCaptionSuffix));
     }
 
     if (!m_host.Session().GrantPortAccess()) {

@@ -39,6 +39,8 @@ public:
     // in, and what its load found wrong, told once when the window opens. Without one, options
     // hold for this run only.
     void UseSettingsFile(SettingsFile& file, std::vector<SettingsError> loadErrors);
+    // The window starts hidden, when the tray icon can bring it back.
+    void StartInTray() { m_startInTray = true; }
 
     const MonitoringSession& Session() const { return m_host.Session(); }
     const SessionHost& Host() const { return m_host; }
@@ -88,6 +90,8 @@ protected:
     void OnFileOptions();
     void OnTrayHistory();
     void OnProgramNotice();
+    // Moved to a monitor of another scale: takes the size offered and paints again.
+    void OnDpiChanged(UINT dpi, const RECT* suggested);
 
     // Hands a record to the shell's notification area.
     virtual BOOL SendToShell(DWORD message, NOTIFYICONDATAW& record);
@@ -99,6 +103,8 @@ private:
     // Shows the main window, restoring it if it was minimised.
     void ShowMainWindow();
     void OnTrayNotify(LPARAM mouseMessage);
+    // Shows the window and brings it to the front, as a later start of the program asks.
+    void ComeForward();
     // Makes the setting of voltage menu item `id`, telling the user when it cannot be made.
     void RunVoltage(UINT id);
 
@@ -125,6 +131,9 @@ private:
     SessionHost m_host;
     HICON m_hIcon;
     TrayIcon m_trayIcon;
+    bool m_startInTray = false;
+    // Keeps the window from being shown until the user or a later start shows it.
+    bool m_keepHidden = false;
     // The window size the window region was last set for.
     SIZE m_regionSize{};
 

@@ -4,6 +4,7 @@
 
 #include "framework/AfxMessageBox.h"
 #include "framework/CWinApp.h"
+#include "framework/TextLanguage.h"
 #include "ui/notices/TrayBalloon.h"
 #include "ui/text/Utf8Text.h"
 
@@ -17,7 +18,7 @@ void CSorvaneDlg::TellSettingsErrors() {
     if (m_settingsErrors.empty()) {
         return;
     }
-    std::string text = kBadSettingsText;
+    std::string text = ShownText(kBadSettingsText);
     for (const SettingsError& error : m_settingsErrors) {
         text += "\n" + GbkFromUtf8(error.Message());
     }

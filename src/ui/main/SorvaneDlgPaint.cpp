@@ -2,6 +2,7 @@
 #include "ui/main/SorvaneDlg.h"
 
 #include "framework/CPaintDC.h"
+#include "framework/WindowDpi.h"
 #include "paint/BannerPicture.h"
 
 void CSorvaneDlg::OnPaint() {
@@ -10,9 +11,20 @@ void CSorvaneDlg::OnPaint() {
     ::GetWindowRect(m_hWnd, &window);
     const SIZE size{window.right - window.left, window.bottom - window.top};
 
-    ForEachBannerPixel(g_dwBannerPixels, kBannerKey, [&dc](int x, int y, std::uint32_t colour) {
-        ::SetPixel(dc.m_hDC, x, y, colour);
-    });
+    // At the standard resolution a pixel of the picture is a pixel of the screen; at others a
+    // block of the size the scale gives it.
+    const UINT dpi = WindowDpi(m_hWnd);
+    ForEachBannerPixel(g_dwBannerPixels, kBannerKey,
+                       [&dc, dpi](int x, int y, std::uint32_t colour) {
+                           if (dpi == kStandardDpi) {
+                               ::SetPixel(dc.m_hDC, x, y, colour);
+                               return;
+                           }
+                           const RECT block{ScaledToDpi(x, dpi), ScaledToDpi(y, dpi),
+                                            ScaledToDpi(x + 1, dpi), ScaledToDpi(y + 1, dpi)};
+                           ::SetBkColor(dc.m_hDC, colour);
+                           ::ExtTextOutW(dc.m_hDC, 0, 0, ETO_OPAQUE, &block, nullptr, 0, nullptr);
+                       });
 
     // The region covers the whole window; setting it again for the same size would only make the
     // platform paint once more.
@@ -45,4 +57,11 @@ void CSorvaneDlg::OnPaint() {
 
 HCURSOR CSorvaneDlg::OnQueryDragIcon() {
     return static_cast<HCURSOR>(m_hIcon);
+}
+
+void CSorvaneDlg::OnDpiChanged(UINT, const RECT* suggested) {
+    ::SetWindowPos(m_hWnd, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }

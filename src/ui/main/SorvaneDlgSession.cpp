@@ -2,6 +2,7 @@
 // history window; alarms, guard actions, log and export failures reach the user.
 #include "ui/main/SorvaneDlg.h"
 
+#include "framework/TextLanguage.h"
 #include "session/WallClock.h"
 #include "ui/text/Utf8Text.h"
 
@@ -21,7 +22,7 @@ void CSorvaneDlg::StartExport() {
 }
 
 void CSorvaneDlg::ExportFailed(const std::string& error) {
-    TellLater(kExportFailedText + GbkFromUtf8(error));
+    TellLater(ShownText(kExportFailedText) + GbkFromUtf8(error));
 }
 
 void CSorvaneDlg::FollowTick(TimeMs now) {
@@ -40,16 +41,16 @@ void CSorvaneDlg::ApplySettings(const Settings& settings) {
 }
 
 void CSorvaneDlg::LogFailed(const std::string& error) {
-    TellLater(kLogFailedText + GbkFromUtf8(error));
+    TellLater(ShownText(kLogFailedText) + GbkFromUtf8(error));
 }
 
 void CSorvaneDlg::LogDeleteFailed(const std::string& error) {
-    ShowNotice({kLogNoticeTitle, kLogDeleteFailedText + GbkFromUtf8(error)});
+    ShowNotice({ShownText(kLogNoticeTitle), ShownText(kLogDeleteFailedText) + GbkFromUtf8(error)});
 }
 
 void CSorvaneDlg::LogRecovered(long long rowsMissed) {
-    ShowNotice(
-        {kLogNoticeTitle, "CSV日志已恢复写入，其间缺 " + std::to_string(rowsMissed) + " 行。"});
+    ShowNotice({ShownText(kLogNoticeTitle), ShownText("CSV日志已恢复写入，其间缺 ") +
+                                                std::to_string(rowsMissed) + ShownText(" 行。")});
 }
 
 // Once per raise; a cleared alarm is silent.

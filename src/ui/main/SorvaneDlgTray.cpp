@@ -2,6 +2,7 @@
 #include "ui/main/SorvaneDlg.h"
 
 #include "framework/CWinApp.h"
+#include "ui/main/SingleInstance.h"
 
 namespace {
 
@@ -14,6 +15,8 @@ bool MainWindowHidden() {
 
 void CSorvaneDlg::AddTrayIcon() {
     m_trayIcon.Add(m_hWnd);
+    m_keepHidden = m_startInTray && m_trayIcon.IsInTray();
+    SingleInstance::MarkMainWindow(m_hWnd);
 }
 
 // Minimise requests hide the window; the tray icon's clicks and menu bring it back.
@@ -28,6 +31,14 @@ LRESULT CSorvaneDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         OnTrayNotify(lParam);
         return 0;
     }
+    // The dialog shows itself once created; started for the tray, it stays hidden.
+    if (message == WM_WINDOWPOSCHANGING && m_keepHidden) {
+        reinterpret_cast<WINDOWPOS*>(lParam)->flags &= ~SWP_SHOWWINDOW;
+    }
+    if (message == SingleInstance::ShowRequestMessage()) {
+        ComeForward();
+        return 0;
+    }
     // A restarted shell that refuses the icon again leaves a hidden window no way back.
     if (m_trayIcon.OnTaskbarCreated(message) && !m_trayIcon.IsInTray() && MainWindowHidden()) {
         ShowMainWindow();
@@ -36,8 +47,14 @@ LRESULT CSorvaneDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CSorvaneDlg::ShowMainWindow() {
+    m_keepHidden = false;
     CWnd* mainWnd = AfxGetMainWnd();
     mainWnd->ShowWindow(mainWnd->IsIconic() ? SW_RESTORE : SW_SHOW);
+}
+
+void CSorvaneDlg::ComeForward() {
+    ShowMainWindow();
+    ::SetForegroundWindow(AfxGetMainWnd()->m_hWnd);
 }
 
 void CSorvaneDlg::OnTrayNotify(LPARAM mouseMessage) {
@@ -54,6 +71,7 @@ void CSorvaneDlg::HideMainWindow() {
 
 void CSorvaneDlg::OnDestroy() {
     CDialog::OnDestroy();
+    SingleInstance::UnmarkMainWindow(m_hWnd);
     m_trayIcon.Remove();
     m_host.StopExport(); // the server stops at once
 }

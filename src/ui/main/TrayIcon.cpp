@@ -4,6 +4,7 @@
 #include "framework/CWinApp.h"
 #include "framework/CWnd.h"
 #include "framework/Gbk.h"
+#include "framework/TextLanguage.h"
 
 #include <algorithm>
 #include <iterator>
@@ -39,8 +40,9 @@ BOOL NotifyShell(DWORD message, const NOTIFYICONDATAA& record) {
     wide.uFlags = record.uFlags;
     wide.uCallbackMessage = record.uCallbackMessage;
     wide.hIcon = record.hIcon;
-    MultiByteToWideChar(kGbkCodePage, 0, record.szTip, -1, wide.szTip,
-                        static_cast<int>(std::size(wide.szTip)));
+    const std::wstring tip = WideFromGbk(ShownText(record.szTip));
+    const std::size_t length = std::min(tip.size(), std::size(wide.szTip) - 1);
+    std::copy_n(tip.begin(), length, wide.szTip);
     return Shell_NotifyIconW(message, &wide);
 }
 
@@ -59,11 +61,12 @@ bool TrayIcon::Add(HWND dialog) {
     return m_bInTray;
 }
 
-// The shell keeps its own copy of the image, so the loaded copy lives only for the call.
+// The shell keeps its own copy of the image, so the loaded copy lives only for the call. The
+// notification area shows small icons, at the size the system gives them at its scale.
 bool TrayIcon::Register() {
-    m_nid.hIcon =
-        static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME),
-                                      IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    m_nid.hIcon = static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
+                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     // A shell that only rebuilt its taskbar may still hold the icon.
     const bool added = NotifyShell(NIM_ADD, m_nid) || NotifyShell(NIM_MODIFY, m_nid);
     if (m_nid.hIcon != nullptr) {

@@ -1,5 +1,6 @@
 #include "ui/notices/AlarmNotices.h"
 
+#include "framework/TextLanguage.h"
 #include "ui/text/SensorTexts.h"
 
 namespace {
@@ -30,15 +31,17 @@ KindWords WordsOf(AlarmKind kind) {
 Notice AlarmNotice(const AlarmEvent& event) {
     const std::string name(TextOf(event.sensor).name);
     const KindWords words = WordsOf(event.kind);
-    return {name + words.wrong, name + " " + FormatValueWithUnit(event.sensor, event.value) + "，" +
-                                    words.limit + " " +
-                                    FormatValueWithUnit(event.sensor, event.limit)};
+    return {name + ShownText(words.wrong),
+            name + " " + FormatValueWithUnit(event.sensor, event.value) + ShownText("，") +
+                ShownText(words.limit) + " " + FormatValueWithUnit(event.sensor, event.limit)};
 }
 
 Notice GuardNotice(const GuardEvent& event) {
     const std::string reading = std::string(TextOf(Sensor::CpuTemp).name) + " " +
-                                FormatValueWithUnit(Sensor::CpuTemp, event.cpuTemp) + "，";
+                                FormatValueWithUnit(Sensor::CpuTemp, event.cpuTemp) +
+                                ShownText("，");
     const bool restored = event.outcome == GuardEvent::Outcome::Restored;
-    return {kGuardTitle, reading + (restored ? "CPU电压已恢复为默认值。"
-                                             : "CPU电压未能恢复为默认值，请立即检查！")};
+    return {ShownText(kGuardTitle),
+            reading + ShownText(restored ? "CPU电压已恢复为默认值。"
+                                         : "CPU电压未能恢复为默认值，请立即检查！")};
 }

@@ -4,6 +4,7 @@
 #include "framework/AfxMessageBox.h"
 #include "framework/Gbk.h"
 #include "framework/MessageMapEntries.h"
+#include "framework/TextLanguage.h"
 #include "framework/WindowText.h"
 #include "settings/SettingsFields.h"
 #include "settings/SettingsValidation.h"
@@ -57,7 +58,7 @@ std::optional<double> ParseNumber(const std::wstring& wide) {
 }
 
 std::optional<std::wstring> BrowseForFolder(HWND owner, const char* title) {
-    const std::wstring wideTitle = WideFromGbk(title);
+    const std::wstring wideTitle = WideFromGbk(ShownText(title));
     BROWSEINFOW browse{};
     browse.hwndOwner = owner;
     browse.lpszTitle = wideTitle.c_str();
@@ -74,13 +75,15 @@ std::optional<std::wstring> BrowseForFolder(HWND owner, const char* title) {
 
 } // namespace
 
-COptionsDlg::COptionsDlg(const Settings& settings, SettingsFile* file)
-    : CDialog(IDD), m_settings(settings), m_file(file) {}
+COptionsDlg::COptionsDlg(const Settings& settings, SettingsFile* file, LogonTaskStore& logonTask)
+    : CDialog(IDD), m_settings(settings), m_file(file), m_logonBox(logonTask), m_languageBox(file) {
+}
 
 const MessageMap* COptionsDlg::GetMessageMap() const {
     static constexpr MessageMapEntry entries[] = {
         CommandEntry<IDC_OPT_LOG_BROWSE, &COptionsDlg::OnBrowseLog>(),
         CommandEntry<IDC_OPT_TEXTFILE_BROWSE, &COptionsDlg::OnBrowseTextfile>(),
+        CommandEntry<IDC_OPT_START_AT_LOGON, &COptionsDlg::OnStartAtLogon>(),
     };
     static const MessageMap map{CDialog::GetThisMessageMap(), entries};
     return &map;
@@ -102,6 +105,8 @@ BOOL COptionsDlg::OnInitDialog() {
             },
             MemberOf(m_settings, field.key));
     }
+    m_logonBox.Show(GetDlgItem(IDC_OPT_START_AT_LOGON));
+    m_languageBox.Show(GetDlgItem(IDC_OPT_LANGUAGE));
     return TRUE;
 }
 
@@ -139,7 +144,7 @@ std::string COptionsDlg::ReadFields(Settings& settings, int& firstBadControl) co
         tell(field, FieldErrorText(field, error));
     }
     if (settings.log.enabled && settings.log.directory.empty()) {
-        tell(*FieldOf("log.directory"), kNoLogFolderText);
+        tell(*FieldOf("log.directory"), ShownText(kNoLogFolderText));
     }
     return problems;
 }
@@ -154,9 +159,12 @@ void COptionsDlg::OnOK() {
     }
     if (m_file != nullptr) {
         if (const auto errors = m_file->Save(settings); !errors.empty()) {
-            AfxMessageBox(kNotSavedText + GbkFromUtf8(errors.front().Message()));
+            AfxMessageBox(ShownText(kNotSavedText) + GbkFromUtf8(errors.front().Message()));
             return;
         }
+    }
+    if (!m_languageBox.Keep(GetDlgItem(IDC_OPT_LANGUAGE))) {
+        return;
     }
     // The file's values: the user's changes on whatever else it holds now.
     m_settings = m_file != nullptr ? m_file->Values() : settings;
@@ -169,6 +177,10 @@ void COptionsDlg::OnBrowseLog() {
 
 void COptionsDlg::OnBrowseTextfile() {
     BrowseInto(IDC_OPT_EXPORT_TEXTFILE, kTextfileFolderTitle);
+}
+
+void COptionsDlg::OnStartAtLogon() {
+    m_logonBox.Click(GetDlgItem(IDC_OPT_START_AT_LOGON));
 }
 
 void COptionsDlg::BrowseInto(int control, const char* title) {

@@ -4,6 +4,8 @@
 #include "res/resource.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
+#include "ui/options/LanguageBox.h"
+#include "ui/options/LogonTaskBox.h"
 
 // The options window: alarm limits, the thermal guard, the CSV log and the export. OK checks
 // every field, telling what is wrong with which field while the window stays open, then saves
@@ -12,8 +14,10 @@ class COptionsDlg : public CDialog {
 public:
     enum { IDD = IDD_OPTIONS };
 
-    // Shows `settings`; OK saves into `file` (none: nothing is saved).
-    COptionsDlg(const Settings& settings, SettingsFile* file);
+    // Shows `settings`; OK saves into `file` (none: nothing is saved). The logon box registers
+    // and removes `logonTask` at once, whatever OK or Cancel do.
+    COptionsDlg(const Settings& settings, SettingsFile* file,
+                LogonTaskStore& logonTask = ThisProgramsLogonTask());
 
     // After OK: the settings as saved.
     const Settings& Values() const { return m_settings; }
@@ -25,6 +29,7 @@ protected:
 
     void OnBrowseLog();
     void OnBrowseTextfile();
+    void OnStartAtLogon();
 
 private:
     // Reads every field into `settings`; the problems found, one line each, and the first
@@ -34,4 +39,6 @@ private:
 
     Settings m_settings;
     SettingsFile* m_file;
+    LogonTaskBox m_logonBox;
+    LanguageBox m_languageBox;
 };

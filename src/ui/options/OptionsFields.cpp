@@ -1,6 +1,7 @@
 #include "ui/options/OptionsFields.h"
 
 #include "export/NumberText.h"
+#include "framework/TextLanguage.h"
 #include "res/resource.h"
 #include "settings/SettingsValidation.h"
 #include "ui/text/Utf8Text.h"
@@ -36,7 +37,7 @@ constexpr std::array<OptionsField, 18> kFields = {{
 }};
 
 std::string Quoted(const OptionsField& field) {
-    return std::string("“") + field.label + "”";
+    return std::string("“") + ShownText(field.label) + "”";
 }
 
 } // namespace
@@ -54,12 +55,14 @@ const OptionsField* FieldOf(std::string_view key) {
 std::string FieldErrorText(const OptionsField& field, const SettingsError& error) {
     if (const auto range = RangeOf(field.key);
         range && error.kind == SettingsErrorKind::OutOfRange) {
-        return Quoted(field) + "必须在" + ShortestNumberText(range->low) + "到" +
-               ShortestNumberText(range->high) + "之间。";
+        return Quoted(field) + ShownText("必须在") + ShortestNumberText(range->low) +
+               ShownText("到") + ShortestNumberText(range->high) + ShownText("之间。");
     }
-    return Quoted(field) + (field.rule != nullptr ? field.rule : GbkFromUtf8(error.reason)) + "。";
+    return Quoted(field) +
+           (field.rule != nullptr ? ShownText(field.rule) : GbkFromUtf8(error.reason)) +
+           ShownText("。");
 }
 
 std::string NotANumberText(const OptionsField& field) {
-    return Quoted(field) + "必须是一个数。";
+    return Quoted(field) + ShownText("必须是一个数。");
 }

@@ -1,0 +1,191 @@
+#include "ui/text/EnglishTexts.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+struct TextPair {
+    std::string_view chinese;
+    const char* english;
+};
+
+constexpr TextPair kTexts[] = {
+    // The main dialog.
+    {"主板监控软件沃岑版", "Wocen board monitor"},
+    {"CPU温度  ℃", "CPU  ℃"},
+    {"系统温度  ℃", "System  ℃"},
+    {"CPU电压  V", "CPU  V"},
+    {"CPU风扇转速  转/min", "CPU fan  rpm"},
+    {"温度监控", "Temperatures"},
+    {"电压监控", "Voltages"},
+    {"风扇转速监控", "Fan speeds"},
+    {"系统风扇转速 转/min", "System fan  rpm"},
+    {"+12伏电压  V", "+12 V rail  V"},
+    {"内存电压  V", "Memory  V"},
+    {"芯片组电压  V", "Chipset  V"},
+    {" (模拟)", " (simulated)"},
+    {"Winio 初始化失败!磐测助手无法正常运行。",
+     "The port driver failed to start! The monitor cannot work properly."},
+    {"端口访问未获准，无法调节电压。", "Port access was refused: voltages cannot be set."},
+    {"SMBus 正被其他程序占用，请稍后再试。", "Another program holds the SMBus; try again later."},
+    {"调压失败：稳压器没有响应，设置未完成。",
+     "Voltage not set: the regulator did not answer, the setting is not complete."},
+    {"设置文件有误，有误的设置改用了默认值：",
+     "The settings file has mistakes; the settings at fault use their defaults:"},
+    {"CSV日志写入失败，每个记录间隔重试（读数照常）：\n",
+     "The CSV log cannot be written; it is tried again every interval (readings go on):\n"},
+    {"CSV日志", "CSV log"},
+    {"旧的CSV日志文件无法删除：\n", "An old CSV log file cannot be deleted:\n"},
+    {"数据导出无法启动，程序不导出数据：\n", "The export cannot start; nothing is exported:\n"},
+    {"没有风扇", "no fan"},
+    {"停止", "stopped"},
+    {"无效", "invalid"},
+    // The menus.
+    {"文件(&F)", "&File"},
+    {"历史曲线(&H)...", "&History..."},
+    {"选项(&O)...", "&Options..."},
+    {"最小化", "Minimize"},
+    {"退出", "Exit"},
+    {"调压(&V)", "&Voltage"},
+    {"CPU电压", "CPU voltage"},
+    {"默认", "Default"},
+    {"1.340伏", "1.340 V"},
+    {"1.365伏", "1.365 V"},
+    {"1.390伏", "1.390 V"},
+    {"1.415伏", "1.415 V"},
+    {"1.440伏", "1.440 V"},
+    {"1.465伏", "1.465 V"},
+    {"1.490伏", "1.490 V"},
+    {"1.515伏", "1.515 V"},
+    {"1.540伏", "1.540 V"},
+    {"内存电压", "Memory voltage"},
+    {"默认电压", "Default voltage"},
+    {"+ 0.03伏", "+ 0.03 V"},
+    {"+ 0.06伏", "+ 0.06 V"},
+    {"+ 0.09伏", "+ 0.09 V"},
+    {"芯片组电压", "Chipset voltage"},
+    {"帮助(&H)", "&Help"},
+    {"说明", "Instructions"},
+    {"主板监控软件", "Board monitor"},
+    {"菜单", "Menu"},
+    {"调出主界面", "Show main window"},
+    {"历史曲线", "History"},
+    {"关于 Sorvane(&A)...", "&About Sorvane..."},
+    {"翎川主板监控软件", "Lingchuan board monitor"},
+    // The about box.
+    {"主板监控软件说明", "About the board monitor"},
+    {"    鉴于在主板BIOS中调节CPU电压等很不方便，而且也不直观，为方便人民群众对夏季的到来能更方便地"
+     "对主板、CPU、内存等设备进行散热，特别制作本软件。本软件所得之温度监控、电压监控等数据来自主板"
+     "，"
+     "如果无法正确显示，可能是本软件不适合您的主板使用，请联系主板厂商。调节主板参数有危险，请在使"
+     "用前"
+     "谨慎行事。本软件及沃岑论坛不对因您的操作而引起的一切故障负责。",
+     "    Setting the CPU voltage in the BIOS is awkward, so this program helps keep the board, "
+     "CPU and memory cool in summer. Its readings come from the board; if they look wrong, the "
+     "program may not suit your board: ask its maker. Changing the board's settings is risky: "
+     "take care. Neither this program nor the Wocen forum answers for faults your actions "
+     "cause."},
+    {"     沃岑论坛                         quen1986特别制作",
+     "     Wocen forum                      made by quen1986"},
+    // The history window.
+    {"5 分钟", "5 min"},
+    {"1 小时", "1 hour"},
+    {"24 小时", "24 hours"},
+    {"重置", "Reset"},
+    {"没有读数：端口访问未获准。", "No readings: port access was refused."},
+    {"还没有读数。", "No readings yet."},
+    {"（右轴）", " (right axis)"},
+    {"调压", "set"},
+    {"温度 (℃)", "Temperature (℃)"},
+    {"电压 (V)", "Voltage (V)"},
+    {"风扇转速 (转/min)", "Fan speed (rpm)"},
+    {"转/min", "rpm"},
+    {"读数", "Reading"},
+    {"当前", "Now"},
+    {"最小", "Min"},
+    {"最大", "Max"},
+    {"平均", "Mean"},
+    // The options window.
+    {"选项", "Options"},
+    {"报警限值", "Alarm limits"},
+    {"CPU温度报警  ℃", "CPU alarm  ℃"},
+    {"解除  ℃", "Clear at  ℃"},
+    {"系统温度报警  ℃", "System alarm  ℃"},
+    {"+12V下限  V", "+12V low  V"},
+    {"+12V上限  V", "+12V high  V"},
+    {"风扇最低转速 转/min", "Fan min  rpm"},
+    {"CPU电压容差  V", "CPU margin  V"},
+    {"内存电压容差  V", "Mem margin  V"},
+    {"过热保护", "Thermal guard"},
+    {"CPU过热时恢复默认CPU电压", "Default CPU voltage when hot"},
+    {"临界温度  ℃", "Critical  ℃"},
+    {"持续时间  秒", "For  s"},
+    {"记录读数", "Log readings"},
+    {"记录间隔  秒", "Every  s"},
+    {"日志文件夹", "Log folder"},
+    {"浏览...", "Browse..."},
+    {"保留天数  天", "Keep  days"},
+    {"0 为全部保留", "0 keeps every file"},
+    {"数据导出", "Export"},
+    {"监听地址", "Listen on"},
+    {"例如 127.0.0.1:9310，留空则不导出", "e.g. 127.0.0.1:9310; empty: none"},
+    {"文本文件夹", "Text folder"},
+    {"确定", "OK"},
+    {"取消", "Cancel"},
+    {"登录时启动", "Start at logon"},
+    {"界面语言将在程序下次启动时更改。", "The language changes when the program starts next."},
+    {"“日志文件夹”在记录读数时不能为空。", "“Log folder” cannot be empty while logging."},
+    {"设置无法保存：\n", "The settings cannot be saved:\n"},
+    {"选择CSV日志的文件夹", "Choose the CSV log's folder"},
+    {"选择导出文本文件的文件夹", "Choose the export text file's folder"},
+    {"无法设置登录时启动：", "Cannot set the program to start at logon:"},
+    {"无法取消登录时启动：", "Cannot stop the program starting at logon:"},
+    {"需要管理员权限。", "Administrator rights are needed."},
+    {"必须在", " must lie between "},
+    {"到", " and "},
+    {"之间。", "."},
+    {"。", "."},
+    {"必须是一个数。", " must be a number."},
+    {"必须低于报警值", " must lie below the alarm value"},
+    {"必须低于上限", " must lie below the upper limit"},
+    {"必须是0到3650之间的整数", " must be a whole number from 0 to 3650"},
+    {"必须为空，或为“主机:端口”（如 127.0.0.1:9310）",
+     " must be empty or host:port (e.g. 127.0.0.1:9310)"},
+    {"CPU温度报警值", "CPU alarm"},
+    {"CPU温度解除值", "CPU clear"},
+    {"系统温度报警值", "System alarm"},
+    {"系统温度解除值", "System clear"},
+    {"+12V下限", "+12V low"},
+    {"+12V上限", "+12V high"},
+    {"风扇最低转速", "Fan minimum"},
+    {"CPU电压容差", "CPU margin"},
+    {"内存电压容差", "Memory margin"},
+    {"临界温度", "Critical temperature"},
+    {"持续时间", "Hold time"},
+    {"记录间隔", "Log interval"},
+    {"保留天数", "Days kept"},
+    {"CSV日志已恢复写入，其间缺 ", "The CSV log is written again; rows missed meanwhile: "},
+    {" 行。", "."},
+    {"请输入一个整数。", "Please enter a whole number."},
+    // The balloons.
+    {"过高", " too high"},
+    {"过低", " too low"},
+    {"偏离设定值", " off its setting"},
+    {"上限", "limit"},
+    {"下限", "limit"},
+    {"允许范围边界", "bound"},
+    {"，", ", "},
+    {"CPU电压已恢复为默认值。", "the CPU voltage is back at its default."},
+    {"CPU电压未能恢复为默认值，请立即检查！",
+     "the CPU voltage could not be set back to its default: check at once!"},
+};
+
+} // namespace
+
+const char* EnglishText(std::string_view chinese) {
+    const auto found =
+        std::find_if(std::begin(kTexts), std::end(kTexts),
+                     [chinese](const TextPair& pair) { return pair.chinese == chinese; });
+    return found != std::end(kTexts) ? found->english : nullptr;
+}

@@ -8,6 +8,7 @@
 #include "settings/SettingsFields.h"
 #include "settings/SettingsValidation.h"
 #include "ui/options/OptionsFields.h"
+#include "ui/options/SensorOptionsDlg.h"
 #include "ui/text/Utf8Text.h"
 
 #include <shlobj.h>
@@ -81,6 +82,7 @@ const MessageMap* COptionsDlg::GetMessageMap() const {
     static constexpr MessageMapEntry entries[] = {
         CommandEntry<IDC_OPT_LOG_BROWSE, &COptionsDlg::OnBrowseLog>(),
         CommandEntry<IDC_OPT_TEXTFILE_BROWSE, &COptionsDlg::OnBrowseTextfile>(),
+        CommandEntry<IDC_OPT_SENSORS, &COptionsDlg::OnSensors>(),
     };
     static const MessageMap map{CDialog::GetThisMessageMap(), entries};
     return &map;
@@ -169,6 +171,14 @@ void COptionsDlg::OnBrowseLog() {
 
 void COptionsDlg::OnBrowseTextfile() {
     BrowseInto(IDC_OPT_EXPORT_TEXTFILE, kTextfileFolderTitle);
+}
+
+void COptionsDlg::OnSensors() {
+    CSensorOptionsDlg sensors(m_settings);
+    if (sensors.DoModal() == IDOK) {
+        m_settings.sensors = sensors.Values().sensors;
+        m_settings.alarms.hold = sensors.Values().alarms.hold;
+    }
 }
 
 void COptionsDlg::BrowseInto(int control, const char* title) {

@@ -61,7 +61,14 @@ public:
 
     const SessionLog& Log() const { return m_log; }
 
+    // Keeps the history across restarts in the file at `path` (UTF-8): read at the first tick
+    // when it is recent, written every few minutes and when the host goes.
+    void KeepHistoryIn(const std::string& path);
+
 private:
+    void RestoreHistory(TimeMs now);
+    void SaveHistory();
+
     void RestartExport();
     void Publish(TimeMs now);
     void TellTextfileError();
@@ -74,4 +81,7 @@ private:
     std::unique_ptr<ExportPublisher> m_publisher;
     std::string m_textfileError;
     bool m_busyTold = false;
+    std::string m_historyFile; // empty: the history is not kept
+    bool m_historyRead = false;
+    std::optional<TimeMs> m_historySaved;
 };

@@ -3,6 +3,7 @@
 #include "ctl/ReadingsText.h"
 #include "ctl/SensorsJson.h"
 #include "log/CsvFormat.h"
+#include "session/SensorLabelsOf.h"
 #include "session/WallClock.h"
 
 namespace {
@@ -29,16 +30,17 @@ int RunRead(CtlContext& context) {
         context.Tell(kChipMissingText);
         return kExitChipMissing;
     }
+    const SensorLabels labels = SensorLabelsOf(context.Session().CurrentSettings());
     std::string text;
     switch (context.options.format) {
     case CtlOptions::Format::Table:
-        text = ReadingsTable(readings);
+        text = ReadingsTable(readings, labels);
         break;
     case CtlOptions::Format::Json:
         text = SensorsJson(readings);
         break;
     case CtlOptions::Format::Csv:
-        text = CsvHeaderRows() + CsvRow(readings);
+        text = CsvHeaderRows(labels) + CsvRow(readings);
         break;
     }
     std::fputs(text.c_str(), context.out);

@@ -1,6 +1,6 @@
 #include "ctl/ReadingsText.h"
 
-#include <cstdio>
+#include <algorithm>
 
 namespace {
 
@@ -27,9 +27,22 @@ const FanReading* FanOf(const Readings& readings, Sensor sensor) {
     }
 }
 
+constexpr int kNameWidth = 10;
+
+std::string NameOf(const Row& row, const SensorLabels& labels) {
+    const std::string& label = labels[SensorIndex(row.sensor)];
+    return label.empty() ? row.label : label;
+}
+
 // The value with its unit, as the dialog shows it: voltages with two decimals.
 std::string ValueText(const Readings& readings, Sensor sensor) {
     const SensorInfo& info = g_sensors[SensorIndex(sensor)];
+    if (readings.ignored & SensorBit(sensor)) {
+        return "not connected";
+    }
+    if (readings.invalid & SensorBit(sensor)) {
+        return "no valid reading";
+    }
     const FanReading* fan = FanOf(readings, sensor);
     if (fan != nullptr && !readings.chipMissing) {
         if (fan->state == FanReading::State::Stopped) {
@@ -48,24 +61,27 @@ std::string ValueText(const Readings& readings, Sensor sensor) {
 
 } // namespace
 
-std::string ReadingsTable(const Readings& readings) {
+std::string ReadingsTable(const Readings& readings, const SensorLabels& labels) {
+    int width = kNameWidth;
+    for (const Row& row : kRows) {
+        width = std::max(width, static_cast<int>(NameOf(row, labels).size()) + 1);
+    }
     std::string table;
     for (const Row& row : kRows) {
-        char line[64];
-        std::snprintf(line, sizeof line, "%-10s %s\n", (std::string(row.label) + ":").c_str(),
-                      ValueText(readings, row.sensor).c_str());
-        table += line;
+        std::string name = NameOf(row, labels) + ":";
+        name.resize(std::max<std::size_t>(name.size(), static_cast<std::size_t>(width)), ' ');
+        table += name + " " + ValueText(readings, row.sensor) + "\n";
     }
     return table;
 }
 
-std::string ReadingsLine(const Readings& readings) {
+std::string ReadingsLine(const Readings& readings, const SensorLabels& labels) {
     std::string line;
     for (const Row& row : kRows) {
         if (!line.empty()) {
             line += "  ";
         }
-        line += std::string(row.label) + " " + ValueText(readings, row.sensor);
+        line += NameOf(row, labels) + " " + ValueText(readings, row.sensor);
     }
     return line;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
-// The readings as a terminal shows them (UTF-8): an aligned table, or one line per tick.
-std::string ReadingsTable(const Readings& readings);
-std::string ReadingsLine(const Readings& readings);
+// The readings as a terminal shows them (UTF-8): an aligned table, or one line per tick. A sensor
+// the user named goes by that name.
+std::string ReadingsTable(const Readings& readings, const SensorLabels& labels = {});
+std::string ReadingsLine(const Readings& readings, const SensorLabels& labels = {});

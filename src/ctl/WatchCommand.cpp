@@ -3,6 +3,7 @@
 #include "ctl/ReadingsText.h"
 #include "log/CsvFormat.h"
 #include "platform/StopRequest.h"
+#include "session/SensorLabelsOf.h"
 #include "session/SystemTickClock.h"
 #include "session/TickLoop.h"
 
@@ -23,8 +24,9 @@ int RunWatch(CtlContext& context) {
     }
     context.TellEvents();
     const bool csv = options.format == CtlOptions::Format::Csv;
+    const SensorLabels labels = SensorLabelsOf(context.Session().CurrentSettings());
     if (csv) {
-        std::fputs(CsvHeaderRows().c_str(), context.out);
+        std::fputs(CsvHeaderRows(labels).c_str(), context.out);
     }
     long long ticks = 0;
     SystemTickClock clock;
@@ -32,7 +34,8 @@ int RunWatch(CtlContext& context) {
         if (context.host->Tick(now) == TickResult::Read) {
             const Readings& readings = *context.Session().Latest();
             const std::string line =
-                csv ? CsvRow(readings) : TimeText(now) + "  " + ReadingsLine(readings) + "\n";
+                csv ? CsvRow(readings)
+                    : TimeText(now) + "  " + ReadingsLine(readings, labels) + "\n";
             std::fputs(line.c_str(), context.out);
             std::fflush(context.out);
         }

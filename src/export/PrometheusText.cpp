@@ -1,5 +1,6 @@
 #include "export/PrometheusText.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -101,6 +102,48 @@ void AlarmLimitSamples(Samples& samples, const PublishedState& snapshot) {
     }
 }
 
+std::string_view TypeName(SensorType type) {
+    switch (type) {
+    case SensorType::Temperature:
+        return "temperature";
+    case SensorType::Voltage:
+        return "voltage";
+    case SensorType::Fan:
+        break;
+    }
+    return "fan";
+}
+
+// From the first value not taken on, every sensor and reason.
+void RejectedSamples(Samples& samples, const PublishedState& snapshot) {
+    const bool any = std::ranges::any_of(snapshot.rejected, [](const auto& counts) {
+        return std::ranges::any_of(counts, [](std::int64_t count) { return count != 0; });
+    });
+    if (!any) {
+        return;
+    }
+    for (const SensorInfo& info : g_sensors) {
+        for (const RejectReason reason : {RejectReason::Range, RejectReason::Spike}) {
+            AddSample(samples,
+                      {{"sensor", info.metricLabel},
+                       {"type", TypeName(info.type)},
+                       {"reason", RejectReasonName(reason)}},
+                      Count(snapshot.rejected[SensorIndex(info.sensor)][static_cast<int>(reason)]));
+        }
+    }
+}
+
+// The user's names, for joining onto the readings by sensor and type.
+void SensorLabelSamples(Samples& samples, const PublishedState& snapshot) {
+    for (const SensorInfo& info : g_sensors) {
+        if (const std::string& label = snapshot.labels[SensorIndex(info.sensor)]; !label.empty()) {
+            AddSample(
+                samples,
+                {{"sensor", info.metricLabel}, {"type", TypeName(info.type)}, {"label", label}}, 1);
+        }
+    }
+}
+
 void ChipMissingSamples(Samples& samples, const PublishedState& snapshot) {
     if (snapshot.latest) {
         AddSample(samples, {}, snapshot.latest->chipMissing ? 1 : 0);
@@ -181,6 +224,13 @@ constexpr Family kFamilies[] = {
      "Time of the last voltage setting made through the program, in seconds since the Unix "
      "epoch; 0 before any.",
      LastSettingSamples},
+    {"sorvane_readings_rejected_total", kCounter,
+     "Readings not taken, by sensor, its type and reason: range (outside what the sensor can "
+     "read) or spike (a jump the next tick did not confirm). Exposed from the first one on.",
+     RejectedSamples},
+    {"sorvane_sensor_label", kGauge,
+     "The name the user gave a sensor, as a label; always 1. Only sensors with a name have one.",
+     SensorLabelSamples},
     {"sorvane_build_info", kGauge, "The program's version, as a label; always 1.", BuildSamples},
     {"sorvane_simulated", kGauge,
      "1 when the readings come from the simulated board, 0 from the real one.", SimulatedSamples},

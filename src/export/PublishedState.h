@@ -9,6 +9,7 @@
 
 #include "monitor/Readings.h"
 #include "readings/Alarms.h"
+#include "readings/ReadingFilter.h"
 #include "readings/Statistics.h"
 #include "readings/ThermalGuard.h"
 #include "settings/Settings.h"
@@ -26,7 +27,10 @@ struct VoltageSettingMade {
 struct PublishedState {
     std::optional<Readings> latest; // none before the first tick that read the board
     std::array<SensorStatistics, kSensorCount> statistics{};
-    std::vector<AlarmStatus> alarms; // every configured alarm, in configured order
+    std::vector<AlarmStatus> alarms;  // the configured alarms of sensors not ignored, in order
+    ReadingFilter::Counts rejected{}; // values the readings' filter did not take
+    // The user's name for each sensor (see SensorSettings), empty for none.
+    SensorLabels labels;
     GuardSettings guard;
     std::optional<GuardEvent> lastGuardAction;
     std::optional<VoltageSettingMade> lastVoltageSetting;

@@ -28,10 +28,19 @@ Json Label(std::u8string_view name, std::string_view unit) {
     return {{"name", Utf8Chars(name)}, {"unit", unit}};
 }
 
-// The sensor's name and unit as people read them, by language.
-Json LabelsJson(const SensorInfo& info) {
+// The sensor's name and unit as people read them, by language: the user's name for it in both
+// when there is one.
+Json LabelsJson(const SensorInfo& info, const std::string& userLabel) {
+    if (!userLabel.empty()) {
+        return {{"en", {{"name", userLabel}, {"unit", info.unit}}},
+                {"zh", {{"name", userLabel}, {"unit", Utf8Chars(info.chineseUnit)}}}};
+    }
     return {{"en", Label(info.englishName, info.unit)},
             {"zh", Label(info.chineseName, Utf8Chars(info.chineseUnit))}};
+}
+
+bool IsIgnored(const PublishedState& snapshot, Sensor sensor) {
+    return snapshot.latest && (snapshot.latest->ignored & SensorBit(sensor));
 }
 
 Json ReadingsJson(const PublishedState& snapshot) {
@@ -40,14 +49,23 @@ Json ReadingsJson(const PublishedState& snapshot) {
         const SensorStatistics& stats = snapshot.statistics[SensorIndex(info.sensor)];
         const std::optional<double> value =
             snapshot.latest ? ValueOf(*snapshot.latest, info.sensor) : std::nullopt;
-        readings.push_back({{"id", info.id},
-                            {"type", TypeName(info.type)},
-                            {"unit", info.unit},
-                            {"value", Number(info.sensor, value)},
-                            {"min", Number(info.sensor, stats.min)},
-                            {"max", Number(info.sensor, stats.max)},
-                            {"label", LabelsJson(info)},
-                            {"decimals", info.decimals}});
+        const std::string& userLabel = snapshot.labels[SensorIndex(info.sensor)];
+        Json reading{{"id", info.id},
+                     {"type", TypeName(info.type)},
+                     {"unit", info.unit},
+                     {"value", Number(info.sensor, value)},
+                     {"min", Number(info.sensor, stats.min)},
+                     {"max", Number(info.sensor, stats.max)},
+                     {"label", LabelsJson(info, userLabel)},
+                     {"decimals", info.decimals}};
+        // Only where the user said something of the sensor, so that other readers see nothing new.
+        if (!userLabel.empty()) {
+            reading["user_label"] = userLabel;
+        }
+        if (IsIgnored(snapshot, info.sensor)) {
+            reading["connected"] = false;
+        }
+        readings.push_back(std::move(reading));
     }
     return readings;
 }

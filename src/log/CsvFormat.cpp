@@ -28,11 +28,13 @@ std::string IdRow() {
     return row;
 }
 
-std::string NameRow() {
+std::string NameRow(const SensorLabels& labels) {
     std::string row(kTimeHeading);
     for (const SensorInfo& sensor : g_sensors) {
+        const std::string& label = labels[SensorIndex(sensor.sensor)];
+        const std::string name = label.empty() ? std::string(sensor.name) : label;
         row += kSeparator;
-        AppendCsvField(row, std::string(sensor.name) + " (" + std::string(sensor.unit) + ")");
+        AppendCsvField(row, name + " (" + std::string(sensor.unit) + ")");
     }
     row += kCsvLineEnd;
     return row;
@@ -55,8 +57,8 @@ void AppendCsvField(std::string& line, std::string_view field) {
     line += kQuote;
 }
 
-std::string CsvHeaderRows() {
-    return IdRow() + NameRow();
+std::string CsvHeaderRows(const SensorLabels& labels) {
+    return IdRow() + NameRow(labels);
 }
 
 std::string CsvRow(std::string_view timestamp, const Readings& readings) {

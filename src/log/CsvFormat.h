@@ -14,8 +14,10 @@ inline constexpr std::string_view kCsvLineEnd = "\r\n";
 void AppendCsvField(std::string& line, std::string_view field);
 
 // The id row (an empty field, then each sensor's stable id) and the name row ("Time", then each
-// sensor's English name with its unit in brackets: "CPU Temperature (°C)"), each ended.
-std::string CsvHeaderRows();
+// sensor's English name with its unit in brackets: "CPU Temperature (°C)"), each ended. A sensor
+// the user named has that name in the name row instead ("Left intake (°C)"): the id row, which
+// readers key on, stays as it is.
+std::string CsvHeaderRows(const SensorLabels& labels = {});
 
 // One tick's row, ended: `timestamp`, then each sensor's value with '.' as decimal point whatever
 // the locale: temperatures and fan speeds as integers, volts with three decimals, an unknown

@@ -152,7 +152,7 @@ bool CsvLog::AppendRows(const std::string& file, const std::string& rows) {
         return Fail(file, FailureText("cannot cut back its unfinished last line"));
     }
     std::fseek(out.get(), 0, SEEK_END); // from reading to writing
-    const std::string text = (*previousSize == 0 ? CsvHeaderRows() : std::string()) + rows;
+    const std::string text = (*previousSize == 0 ? CsvHeaderRows(m_labels) : std::string()) + rows;
     if (std::fwrite(text.data(), 1, text.size(), out.get()) != text.size()) {
         const std::string reason = FailureText("cannot write");
         TruncateCFile(out.get(), *previousSize);

@@ -37,6 +37,9 @@ public:
     // 0 keeps them all.
     void KeepDays(int keepDays, LogRetention::Told told);
 
+    // The user's sensor names for the name row of each new file from now on.
+    void SetLabels(const SensorLabels& labels) { m_labels = labels; }
+
     // The last row due could not be written.
     bool Failing() const { return !m_error.empty(); }
     const std::string& Error() const { return m_error; }
@@ -58,4 +61,5 @@ private:
     bool m_directoryReady = false;
     std::optional<LogRetention> m_retention;
     std::string m_error;
+    SensorLabels m_labels;
 };

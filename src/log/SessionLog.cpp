@@ -14,6 +14,13 @@ void SessionLog::ApplySettings(const LogSettings& settings) {
     }
 }
 
+void SessionLog::SetLabels(const SensorLabels& labels) {
+    m_labels = labels;
+    if (m_log) {
+        m_log->SetLabels(labels);
+    }
+}
+
 void SessionLog::Append(const Readings& readings) {
     if (!m_log) {
         return;
@@ -39,6 +46,7 @@ void SessionLog::Open() {
     if (m_settings.enabled && !m_settings.directory.empty()) {
         m_log = std::make_unique<CsvLog>(m_settings.directory, m_settings.intervalSeconds,
                                          m_tickInterval);
+        m_log->SetLabels(m_labels);
         m_log->KeepDays(static_cast<int>(m_settings.keepDays), [this](const std::string& error) {
             if (m_listeners.deleteFailed) {
                 m_listeners.deleteFailed(error);

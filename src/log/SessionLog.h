@@ -29,6 +29,9 @@ public:
     // New settings from now on: a changed log section opens the log again.
     void ApplySettings(const LogSettings& settings);
 
+    // The user's sensor names for the name row of each new file from now on.
+    void SetLabels(const SensorLabels& labels);
+
     // Logs a tick's readings when a row is due.
     void Append(const Readings& readings);
 
@@ -46,6 +49,7 @@ private:
     TimeMs m_tickInterval;
     Listeners m_listeners;
     std::unique_ptr<CsvLog> m_log;
+    SensorLabels m_labels;
     long long m_rowsMissed = 0;
     long long m_rowsMissedSinceWritten = 0;
 };

@@ -50,7 +50,7 @@ std::optional<double> FanValue(const FanReading& fan) {
 } // namespace
 
 std::optional<double> ValueOf(const Readings& readings, Sensor sensor) {
-    if (readings.chipMissing) {
+    if (readings.chipMissing || ((readings.invalid | readings.ignored) & SensorBit(sensor))) {
         return std::nullopt;
     }
     switch (sensor) {

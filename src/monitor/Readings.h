@@ -33,6 +33,11 @@ struct Readings {
     // Every register of the tick read 0xFF, as an empty bus answers: no hardware monitor there
     // (or a board of another family). Nothing of the tick is a reading then.
     bool chipMissing = false;
+    // Sensors with no value this tick though their registers answered, one bit each by
+    // `SensorBit`: no valid reading (implausible, or a jump waiting for the next tick to confirm
+    // it), or ignored by the user (nothing is connected).
+    std::uint8_t invalid = 0;
+    std::uint8_t ignored = 0;
 
     bool operator==(const Readings&) const = default;
 };
@@ -67,6 +72,9 @@ struct SensorInfo {
 
 extern const std::array<SensorInfo, kSensorCount> g_sensors;
 
+// The user's own name for each sensor (UTF-8), by `SensorIndex`; empty where there is none.
+using SensorLabels = std::array<std::string, kSensorCount>;
+
 // The bytes of UTF-8 `text`, for interfaces that take char strings.
 inline std::string_view Utf8Chars(std::u8string_view text) {
     return {reinterpret_cast<const char*>(text.data()), text.size()};
@@ -76,10 +84,15 @@ constexpr int SensorIndex(Sensor sensor) {
     return static_cast<int>(sensor);
 }
 
+constexpr std::uint8_t SensorBit(Sensor sensor) {
+    return static_cast<std::uint8_t>(1u << SensorIndex(sensor));
+}
+
 // `value` as readings are shown, with the sensor's decimals and `extraDecimals` more (an average
 // shows one more); the C library's "%.*f", as the main dialog has it.
 std::string FormatReading(Sensor sensor, double value, int extraDecimals = 0);
 
 // The number a sensor stands at: a stopped fan is 0 RPM; a fan with no valid reading, an unknown
-// chipset value and every sensor of a tick whose chip was missing have none.
+// chipset value, an invalid or ignored sensor and every sensor of a tick whose chip was missing
+// have none.
 std::optional<double> ValueOf(const Readings& readings, Sensor sensor);

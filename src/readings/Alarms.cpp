@@ -1,6 +1,14 @@
 #include "readings/Alarms.h"
 
+#include <cmath>
+
 namespace {
+
+constexpr double kMsPerSecond = 1000;
+
+TimeMs HoldMs(double seconds) {
+    return std::llround(seconds * kMsPerSecond);
+}
 
 // Readings come in steps of a millivolt, a degree or an RPM at the finest; a value within this
 // of a limit counts as at the limit, whatever the rounding of the limit's arithmetic.
@@ -33,7 +41,7 @@ std::string_view AlarmKindName(AlarmKind kind) {
 Alarms::Alarms(const AlarmSettings& settings) : m_alarms(Configure(settings)) {}
 
 std::array<Alarms::Alarm, kAlarmCount> Alarms::Configure(const AlarmSettings& settings) {
-    return {{
+    std::array<Alarm, kAlarmCount> alarms = {{
         {.id = {Sensor::CpuTemp, AlarmKind::High},
          .upper = Threshold{settings.cpuTemp.high, settings.cpuTemp.clear}},
         {.id = {Sensor::SystemTemp, AlarmKind::High},
@@ -55,6 +63,14 @@ std::array<Alarms::Alarm, kAlarmCount> Alarms::Configure(const AlarmSettings& se
          .lower = Threshold{settings.fanMinRpm, settings.fanMinRpm},
          .armed = false},
     }};
+    const AlarmHoldSettings& hold = settings.hold;
+    const std::array<double, kAlarmCount> holdSeconds = {
+        hold.cpuTemp, hold.systemTemp, hold.cpuVolts, hold.memoryVolts,
+        hold.v12,     hold.v12,        hold.fans,     hold.fans};
+    for (int i = 0; i < kAlarmCount; ++i) {
+        alarms[i].holdMs = HoldMs(holdSeconds[i]);
+    }
+    return alarms;
 }
 
 void Alarms::ApplySettings(const AlarmSettings& settings) {
@@ -62,6 +78,7 @@ void Alarms::ApplySettings(const AlarmSettings& settings) {
     for (int i = 0; i < kAlarmCount; ++i) {
         Alarm& alarm = m_alarms[i];
         alarm.tolerance = configured[i].tolerance;
+        alarm.holdMs = configured[i].holdMs;
         if (alarm.id.kind == AlarmKind::Deviation) {
             if (!alarm.awaitingReference) {
                 SetBand(alarm, alarm.reference);
@@ -78,6 +95,7 @@ void Alarms::SetReference(Sensor sensor, std::optional<double> volts) {
     for (auto& alarm : m_alarms) {
         if (alarm.id == AlarmId{sensor, AlarmKind::Deviation}) {
             alarm.holdCount = 0;
+            alarm.pastSince.reset();
             if (volts) {
                 SetBand(alarm, *volts);
             } else {
@@ -147,23 +165,44 @@ void Alarms::Update(Alarm& alarm, double value, TimeMs time) {
         alarm.armed = IsAbove(value, 0);
     }
     if (alarm.active) {
-        ClearIfBack(alarm);
+        UpdateActive(alarm, value, time);
         return;
     }
     const bool above = alarm.upper && IsAbove(value, alarm.upper->raise);
     const bool below = alarm.armed && alarm.lower && IsBelow(value, alarm.lower->raise);
     if (!above && !below) {
         alarm.holdCount = 0;
+        alarm.pastSince.reset();
         return;
     }
-    if (++alarm.holdCount < kRaiseTicks) {
+    const bool lasted = HasLasted(alarm, alarm.pastSince, time);
+    if (++alarm.holdCount < kRaiseTicks || !lasted) {
         return;
     }
     alarm.holdCount = 0;
+    alarm.pastSince.reset();
     alarm.active = true;
     alarm.raisedAbove = above;
     const Threshold& side = above ? *alarm.upper : *alarm.lower;
     Emit(AlarmEvent::Change::Raised, alarm, value, side.raise, time);
+}
+
+void Alarms::UpdateActive(Alarm& alarm, double value, TimeMs time) {
+    if (alarm.awaitingReference || !IsBack(alarm, value)) {
+        alarm.backSince.reset();
+        return;
+    }
+    if (HasLasted(alarm, alarm.backSince, time)) {
+        ClearIfBack(alarm);
+    }
+}
+
+bool Alarms::HasLasted(const Alarm& alarm, std::optional<TimeMs>& since, TimeMs time) {
+    // A clock that steps back restarts the stretch rather than stretching it.
+    if (!since || time < *since) {
+        since = time;
+    }
+    return time - *since >= alarm.holdMs;
 }
 
 void Alarms::ClearIfBack(Alarm& alarm) {
@@ -172,6 +211,7 @@ void Alarms::ClearIfBack(Alarm& alarm) {
         return;
     }
     alarm.active = false;
+    alarm.backSince.reset();
     const Threshold& side = alarm.raisedAbove ? *alarm.upper : *alarm.lower;
     Emit(AlarmEvent::Change::Cleared, alarm, *alarm.lastValue, side.clear, alarm.lastTime);
 }

@@ -62,9 +62,11 @@ constexpr int kAlarmCount = 8;
 //   has never turned (no fan on it) stays silent; clear at or above the minimum.
 // - CPU and memory voltage Deviation: raise more than the tolerance away from the reference (the
 //   voltage last set through the program, else the first reading), clear back within it.
-// A condition must hold on kRaiseTicks consecutive ticks to raise; a clear takes one tick. A tick
-// without a value for a sensor (a fan with no valid reading) leaves its alarms' state and hold
-// count as they were.
+// A condition must hold on kRaiseTicks consecutive ticks to raise; a clear takes one tick. With
+// a hold (alarms.<section>.hold_seconds), it must also have held for that long by the readings'
+// time to raise, and the reading must have stayed back for that long to clear. A tick without a
+// value for a sensor (a fan with no valid reading) leaves its alarms' state and hold count as they
+// were. New limits clear an alarm back within them at once, whatever its hold.
 class Alarms {
 public:
     using Listener = std::function<void(const AlarmEvent&)>;
@@ -107,6 +109,11 @@ private:
         double reference = 0;           // Deviation: once known
         bool armed = true;              // Stopped: the fan has been seen turning
         int holdCount = 0;
+        TimeMs holdMs = 0;
+        std::optional<TimeMs> pastSince =
+            std::nullopt; // the first tick of the current stretch past the limit
+        std::optional<TimeMs> backSince =
+            std::nullopt; // active: the first tick of the stretch back within
         bool active = false;
         bool raisedAbove = false;
         std::optional<double> lastValue = std::nullopt; // of the last tick with a value
@@ -116,6 +123,10 @@ private:
     // The alarms with `settings`' limits, every state at its start.
     static std::array<Alarm, kAlarmCount> Configure(const AlarmSettings& settings);
     static void SetBand(Alarm& alarm, double reference);
+    // Whether the stretch that began at `since` (set now when empty or ahead of `time`) has
+    // lasted the alarm's hold by `time`.
+    static bool HasLasted(const Alarm& alarm, std::optional<TimeMs>& since, TimeMs time);
+    void UpdateActive(Alarm& alarm, double value, TimeMs time);
     // Whether a value is back within every clear limit of the alarm.
     static bool IsBack(const Alarm& alarm, double value);
     void Update(Alarm& alarm, double value, TimeMs time);

@@ -89,3 +89,11 @@
 
 // Timer.
 #define IDT_REFRESH 1
+
+// The sensors window, opened from the options window: each alarm's hold, then per sensor (in the
+// readings' order) five fields from IDC_SENSOR_FIELD_FIRST + 5 x sensor: label, offset, scale,
+// spike check, ignore.
+#define IDD_SENSOR_OPTIONS 3300
+#define IDC_OPT_SENSORS 3301
+#define IDC_SENSOR_HOLD_FIRST 3302
+#define IDC_SENSOR_FIELD_FIRST 3310

@@ -16,8 +16,8 @@ MonitoringSession::MonitoringSession(PortIo& io, BusArbiter& arbiter, const Sett
                                      SensorReadout::Push push, TimeMs tickInterval)
     : m_io(io), m_arbiter(arbiter), m_settings(settings), m_smbus(io), m_monitor(io),
       m_voltage(m_smbus), m_readout(m_monitor, m_panel, m_voltage.m_fChipsetVolt, std::move(push)),
-      m_history(std::make_shared<SharedHistory>(tickInterval)), m_alarms(settings.alarms),
-      m_guard(settings.guard) {
+      m_filter(settings.sensors), m_history(std::make_shared<SharedHistory>(tickInterval)),
+      m_alarms(settings.alarms), m_guard(settings.guard) {
     m_alarms.SetListener([this](const AlarmEvent& event) {
         if (m_listeners.alarm) {
             m_listeners.alarm(event);
@@ -56,6 +56,7 @@ MonitoringSession::TickResult MonitoringSession::Tick(TimeMs now) {
     m_arbiter.Release(Bus::HardwareMonitor);
     Readings readings = m_readout.Snapshot();
     readings.time = now;
+    m_filter.Screen(readings);
     Feed(readings);
     return TickResult::Read;
 }
@@ -127,6 +128,9 @@ void MonitoringSession::Remember(const VoltageCommand& command, TimeMs now) {
 }
 
 void MonitoringSession::ApplySettings(const Settings& settings) {
+    if (settings.sensors != m_settings.sensors) {
+        m_filter.ApplySettings(settings.sensors);
+    }
     if (settings.alarms != m_settings.alarms) {
         m_alarms.ApplySettings(settings.alarms);
     }

@@ -8,6 +8,7 @@
 #include "monitor/SensorReadout.h"
 #include "readings/Alarms.h"
 #include "readings/History.h"
+#include "readings/ReadingFilter.h"
 #include "readings/SharedHistory.h"
 #include "readings/Statistics.h"
 #include "readings/ThermalGuard.h"
@@ -23,7 +24,8 @@
 class PortIo;
 
 // One monitored board: the hardware path over a port space, the refresh tick with everything fed
-// from it (statistics, history, alarms, thermal guard) and the voltage commands. A session host
+// from it (statistics, history, alarms, thermal guard, all after the readings' filter) and the
+// voltage commands. A session host
 // holds it for every front-end, with the log and the export around it.
 class MonitoringSession {
 public:
@@ -90,6 +92,8 @@ public:
     // The same history for readers on other threads.
     std::shared_ptr<const SharedHistory> SharedReadingsHistory() const { return m_history; }
     const Alarms& AlarmState() const { return m_alarms; }
+    // What the readings' filter has not taken, by sensor and reason.
+    const ReadingFilter::Counts& Rejected() const { return m_filter.Rejected(); }
     const TickCounts& Counts() const { return m_counts; }
     const ThermalGuard::Counts& GuardActions() const { return m_guard.Actions(); }
     std::optional<TimeMs> LastSettingTime() const { return m_lastSetting; }
@@ -113,6 +117,7 @@ private:
     SensorPanel m_panel;
     SensorReadout m_readout;
     std::optional<Readings> m_latest;
+    ReadingFilter m_filter;
     Statistics m_statistics;
     std::shared_ptr<SharedHistory> m_history;
     Alarms m_alarms;

@@ -21,7 +21,7 @@ public:
 
 // The environment variable that puts the simulated board into a fault, for tests and
 // demonstrations: port-access-refused, no-device, bus-error, controller-busy, stale-data,
-// chip-absent, or bus-held (another program holds both buses).
+// chip-absent, spike, stuck, open-thermistor, or bus-held (another program holds both buses).
 constexpr const char* kSimulatedFaultVariable = "SORVANE_SIMULATE_FAULT";
 
 // What is wrong with the fault the environment asks for, naming the known ones; empty when the

@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/RegularFileRead.h"
 #include "readings/HistoryFile.h"
+#include "session/SensorLabelsOf.h"
 #include "session/SessionSnapshot.h"
 #include "settings/SettingsFile.h"
 
@@ -31,6 +32,7 @@ SessionHost::SessionHost(PortIo& io, BusArbiter& arbiter, const Settings& settin
       m_log(settings.log, m_options.tickInterval, LogListeners(reporter)) {
     m_session.SetListeners({.alarm = [this](const AlarmEvent& event) { m_reporter.Alarm(event); },
                             .guard = [this](const GuardEvent& event) { m_reporter.Guard(event); }});
+    m_log.SetLabels(SensorLabelsOf(settings));
 }
 
 SessionHost::~SessionHost() {
@@ -131,6 +133,7 @@ void SessionHost::ApplySettings(const Settings& settings) {
     const bool exportChanged = settings.exporting != CurrentSettings().exporting;
     m_session.ApplySettings(settings);
     m_log.ApplySettings(settings.log);
+    m_log.SetLabels(SensorLabelsOf(settings));
     if (exportChanged && m_exporting) {
         RestartExport();
     }

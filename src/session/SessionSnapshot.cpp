@@ -1,5 +1,7 @@
 #include "session/SessionSnapshot.h"
 
+#include "session/SensorLabelsOf.h"
+
 #include "voltage/VoltageCommand.h"
 
 PublishedState SnapshotOf(const MonitoringSession& session, bool simulated, std::string version) {
@@ -8,8 +10,14 @@ PublishedState SnapshotOf(const MonitoringSession& session, bool simulated, std:
     for (const SensorInfo& info : g_sensors) {
         snapshot.statistics[SensorIndex(info.sensor)] = session.Stats().Of(info.sensor);
     }
-    const auto alarms = session.AlarmState().Configured();
-    snapshot.alarms.assign(alarms.begin(), alarms.end());
+    const SensorSettingsList& sensors = session.CurrentSettings().sensors;
+    for (const AlarmStatus& alarm : session.AlarmState().Configured()) {
+        if (!sensors[SensorIndex(alarm.id.sensor)].ignore) {
+            snapshot.alarms.push_back(alarm);
+        }
+    }
+    snapshot.rejected = session.Rejected();
+    snapshot.labels = SensorLabelsOf(session.CurrentSettings());
     snapshot.guard = session.CurrentSettings().guard;
     snapshot.lastGuardAction = session.LastGuardEvent();
     if (const auto& command = session.LastSettingCommand()) {

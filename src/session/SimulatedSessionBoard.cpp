@@ -27,6 +27,9 @@ constexpr NamedFault kFaults[] = {
     {"controller-busy", BoardFault::ControllerBusy},
     {"stale-data", BoardFault::StaleData},
     {"chip-absent", BoardFault::ChipAbsent},
+    {"spike", BoardFault::Spike},
+    {"stuck", BoardFault::Stuck},
+    {"open-thermistor", BoardFault::OpenThermistor},
 };
 // Not a fault of the board: another program holds both buses.
 constexpr std::string_view kBusHeld = "bus-held";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/SensorSettings.h"
+
 #include <string>
 
 // What the program and the terminal tool read from the shared settings file. The defaults are
@@ -21,6 +23,19 @@ struct BandLimit {
     bool operator==(const BandLimit&) const = default;
 };
 
+// How long a reading must stay past an alarm's limit before it raises, and back within it before
+// it clears, in seconds; 0 raises and clears by ticks alone.
+struct AlarmHoldSettings {
+    double cpuTemp = 0;
+    double systemTemp = 0;
+    double v12 = 0;
+    double fans = 0;
+    double cpuVolts = 0;
+    double memoryVolts = 0;
+
+    bool operator==(const AlarmHoldSettings&) const = default;
+};
+
 struct AlarmSettings {
     HighLimit cpuTemp{70, 65};
     HighLimit systemTemp{55, 50};
@@ -28,6 +43,7 @@ struct AlarmSettings {
     double fanMinRpm = 600;
     double cpuVoltsTolerance = 0.10;
     double memoryVoltsTolerance = 0.10;
+    AlarmHoldSettings hold;
 
     bool operator==(const AlarmSettings&) const = default;
 };
@@ -61,6 +77,7 @@ struct Settings {
     GuardSettings guard;
     LogSettings log;
     ExportSettings exporting;
+    SensorSettingsList sensors;
 
     bool operator==(const Settings&) const = default;
 };

@@ -1,5 +1,7 @@
 #include "settings/SettingsFields.h"
 
+#include "settings/ReadingSettingsFields.h"
+
 #include <array>
 #include <ranges>
 
@@ -53,7 +55,13 @@ std::string DottedKey(const std::vector<std::string>& path) {
 }
 
 std::span<const SettingsField> SettingsFields() {
-    return kFields;
+    static const std::vector<SettingsField> all = [] {
+        std::vector<SettingsField> fields(kFields.begin(), kFields.end());
+        const std::span<const SettingsField> readings = ReadingSettingsFields();
+        fields.insert(fields.end(), readings.begin(), readings.end());
+        return fields;
+    }();
+    return all;
 }
 
 bool KeyWithin(std::string_view key, std::string_view scope) {

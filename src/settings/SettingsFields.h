@@ -11,10 +11,12 @@
 // Where one value of the settings file lives in Settings.
 using SettingsValueRef = std::variant<double*, bool*, std::string*>;
 
-// One value of the settings file: its dotted key ("alarms.cpu_temp.high") and its member.
+// One value of the settings file: its dotted key ("alarms.cpu_temp.high") and its member. A value
+// that is not always written goes into a file only when it differs from its default.
 struct SettingsField {
     std::string_view key;
     SettingsValueRef (*locate)(Settings&);
+    bool alwaysWritten = true;
 };
 
 // Every value of the file, in the order the file lists them.

@@ -93,6 +93,9 @@ void WriteValues(Json& document, Settings settings, const Settings* before = nul
         if (before != nullptr && SameValue(field, *before, settings)) {
             continue;
         }
+        if (!field.alwaysWritten && SameValue(field, Settings{}, settings)) {
+            continue;
+        }
         Json* node = &document;
         for (const std::string& name : KeyPath(field.key)) {
             if (!node->is_object()) {

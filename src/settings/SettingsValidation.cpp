@@ -1,6 +1,7 @@
 #include "settings/SettingsValidation.h"
 
 #include "platform/ListenAddress.h"
+#include "settings/ReadingSettingsFields.h"
 #include "settings/SettingsFields.h"
 
 #include <nlohmann/json.hpp>
@@ -132,6 +133,9 @@ std::vector<Breach> FindBreaches(const Settings& settings) {
                 break;
             }
         }
+        if (const auto reason = ReadingSettingsRuleBroken(field.key, settings); !reason.empty()) {
+            breaches.push_back({field.key, field.key, std::string(reason)});
+        }
     }
     return breaches;
 }
@@ -155,7 +159,7 @@ std::optional<NumberRange> RangeOf(std::string_view key) {
             return entry.range;
         }
     }
-    return std::nullopt;
+    return ReadingSettingsRange(key);
 }
 
 std::vector<SettingsError> Validate(const Settings& settings) {

@@ -67,7 +67,10 @@ int HardwareMonitorChip::DivisorCode(const FanDivisorField& fan) const {
     return FanDivisorCode(fan, m_common[kFanDivisors], Cell(kFanDivisorShifts, 0));
 }
 
-int HardwareMonitorChip::ReadData() const {
+int HardwareMonitorChip::ReadData() {
+    if (m_index == kCpuTemperature && Bank() == 1) {
+        ++m_cpuTemperatureReads;
+    }
     return LiveReading(m_index).value_or(Cell(m_index, Bank()));
 }
 
@@ -88,16 +91,35 @@ std::optional<int> HardwareMonitorChip::LiveReading(int reg) const {
     case k12Voltage:
         return Volts(m_environment.TwelveVoltMillivolts() * k12VoltDivider);
     case kSystemTemperature:
-        return ToByte(m_environment.SystemCelsius());
+        return SystemTemperature();
     case kSystemFanCount:
         return FanCount(m_environment.SystemFanRpm(), DivisorCode(kSystemFan));
     case kCpuFanCount:
         return FanCount(m_environment.CpuFanRpm(), DivisorCode(kCpuFan));
     case kCpuTemperature:
-        return Bank() == 1 ? std::optional(ToByte(m_environment.CpuCelsius())) : std::nullopt;
+        return Bank() == 1 ? std::optional(CpuTemperature()) : std::nullopt;
     default:
         return std::nullopt;
     }
+}
+
+int HardwareMonitorChip::SystemTemperature() const {
+    constexpr int kTopOfScale = 0xFF;
+    switch (m_fault) {
+    case BoardFault::Stuck:
+        return kStuckSystemCelsius;
+    case BoardFault::OpenThermistor:
+        return kTopOfScale;
+    default:
+        return ToByte(m_environment.SystemCelsius());
+    }
+}
+
+// The read being made is already counted.
+int HardwareMonitorChip::CpuTemperature() const {
+    const bool spike =
+        m_fault == BoardFault::Spike && m_cpuTemperatureReads % kSpikeEveryReads == 0;
+    return ToByte(m_environment.CpuCelsius() + (spike ? kSpikeCelsius : 0));
 }
 
 // Clock pulses counted over one fan revolution, at the clock divided by 2^code.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hw/HwMonitorRegisters.h"
+#include "sim/BoardFault.h"
 
 #include <array>
 #include <cstdint>
@@ -20,8 +21,11 @@ public:
 
     int Index() const { return m_index; }
     void SetIndex(int reg) { m_index = reg & 0xFF; }
-    int ReadData() const;
+    // Reads the current register; a read of the CPU temperature is counted (see BoardFault::Spike).
+    int ReadData();
     void WriteData(int value);
+    // The sensor faults (Spike, Stuck, OpenThermistor) change what the readings read.
+    void SetFault(BoardFault fault) { m_fault = fault; }
 
 private:
     static bool IsBanked(int reg);
@@ -30,6 +34,8 @@ private:
     std::uint8_t& Cell(int reg, int bank);
     std::uint8_t Cell(int reg, int bank) const;
     std::optional<int> LiveReading(int reg) const;
+    int SystemTemperature() const;
+    int CpuTemperature() const;
     // The divisor code the chip counts `fan` with; the shift bits live in bank 0.
     int DivisorCode(const hwm::FanDivisorField& fan) const;
     static int FanCount(double rpm, int divisorCode);
@@ -37,6 +43,8 @@ private:
     const SupplyRails& m_rails;
     const BoardEnvironment& m_environment;
     int m_index = 0;
+    BoardFault m_fault = BoardFault::None;
+    int m_cpuTemperatureReads = 0;
     std::array<std::uint8_t, 256> m_common{};
     std::array<std::array<std::uint8_t, 16>, 8> m_banked{};
 };

@@ -81,4 +81,5 @@ void SimulatedBoard::Advance(unsigned milliseconds) {
 void SimulatedBoard::InjectFault(BoardFault fault) {
     m_fault = fault;
     m_smbus.SetFault(fault);
+    m_chip.SetFault(fault);
 }

@@ -72,12 +72,21 @@ private:
     int m_bank = 0;
 };
 
+// These rigs step the temperatures at will, tens of degrees from one tick to the next: the
+// readings' spike check would hold each step back a tick.
+Settings StepsAtOnce(Settings settings) {
+    for (const Sensor sensor : {Sensor::CpuTemp, Sensor::SystemTemp}) {
+        settings.sensors[SensorIndex(sensor)].spikeCheck = false;
+    }
+    return settings;
+}
+
 // A board whose every register and status reads `byte` until set otherwise: 0x80 makes every
 // SMBus transaction succeed (done, no error) and reads the CPU at 128 °C; 0x84 makes every
 // transaction fail. The session runs in a host, with its log, as every front-end runs it.
 struct SessionRig : SessionReporter {
     explicit SessionRig(int byte, Settings settings = {}, BusArbiter* arbiter = nullptr)
-        : host(io, arbiter != nullptr ? *arbiter : bus, settings, *this, {}),
+        : host(io, arbiter != nullptr ? *arbiter : bus, StepsAtOnce(settings), *this, {}),
           session(host.Session()) {
         io.defaultByte = byte;
         session.GrantPortAccess();
@@ -151,7 +160,7 @@ AlarmLimits LimitsOf(const MonitoringSession& session, AlarmId id) {
 Settings GuardOn() {
     Settings settings;
     settings.guard.enabled = true;
-    return settings;
+    return StepsAtOnce(settings);
 }
 
 const VoltageCommand& Command(VoltageCommand::Rail rail, const char* value) {

@@ -9,6 +9,7 @@
 #include "settings/SettingsFields.h"
 #include "settings/SettingsValidation.h"
 #include "ui/options/OptionsFields.h"
+#include "ui/options/SensorOptionsDlg.h"
 #include "ui/text/Utf8Text.h"
 
 #include <shlobj.h>
@@ -84,6 +85,7 @@ const MessageMap* COptionsDlg::GetMessageMap() const {
         CommandEntry<IDC_OPT_LOG_BROWSE, &COptionsDlg::OnBrowseLog>(),
         CommandEntry<IDC_OPT_TEXTFILE_BROWSE, &COptionsDlg::OnBrowseTextfile>(),
         CommandEntry<IDC_OPT_START_AT_LOGON, &COptionsDlg::OnStartAtLogon>(),
+        CommandEntry<IDC_OPT_SENSORS, &COptionsDlg::OnSensors>(),
     };
     static const MessageMap map{CDialog::GetThisMessageMap(), entries};
     return &map;
@@ -181,6 +183,14 @@ void COptionsDlg::OnBrowseTextfile() {
 
 void COptionsDlg::OnStartAtLogon() {
     m_logonBox.Click(GetDlgItem(IDC_OPT_START_AT_LOGON));
+}
+
+void COptionsDlg::OnSensors() {
+    CSensorOptionsDlg sensors(m_settings);
+    if (sensors.DoModal() == IDOK) {
+        m_settings.sensors = sensors.Values().sensors;
+        m_settings.alarms.hold = sensors.Values().alarms.hold;
+    }
 }
 
 void COptionsDlg::BrowseInto(int control, const char* title) {

@@ -30,6 +30,8 @@ protected:
     void OnBrowseLog();
     void OnBrowseTextfile();
     void OnStartAtLogon();
+    // Opens the sensors window; what it gives is saved with the rest on OK.
+    void OnSensors();
 
 private:
     // Reads every field into `settings`; the problems found, one line each, and the first

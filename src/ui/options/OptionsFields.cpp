@@ -4,6 +4,7 @@
 #include "framework/TextLanguage.h"
 #include "res/resource.h"
 #include "settings/SettingsValidation.h"
+#include "ui/options/SensorOptionsFields.h"
 #include "ui/text/Utf8Text.h"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ std::span<const OptionsField> OptionsFields() {
 
 const OptionsField* FieldOf(std::string_view key) {
     const auto found = std::ranges::find(kFields, key, &OptionsField::key);
-    return found == kFields.end() ? nullptr : &*found;
+    return found == kFields.end() ? SensorOptionsFieldOf(key) : &*found;
 }
 
 // A rule this window does not know of yet speaks for itself.

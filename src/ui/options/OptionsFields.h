@@ -18,7 +18,7 @@ struct OptionsField {
 
 // Every field, in the window's order.
 std::span<const OptionsField> OptionsFields();
-// The field that edits `key`, or null.
+// The field that edits `key`, here or in the sensors window it opens; or null.
 const OptionsField* FieldOf(std::string_view key);
 
 // "“<label>”<what is wrong>。" for a settings error on one of the fields.

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "monitor/Readings.h"
+
+// What one sensor can read on a running board of this family, in the unit of the chip's
+// conversion (before the user's correction).
+struct Plausibility {
+    double low;  // a value below is no valid reading
+    double high; // a value above is no valid reading
+    // The largest change from the last value taken that one tick can bring; 0 for a sensor that
+    // is not sampled (the chipset's nominal voltage moves only with a setting).
+    double maxStep;
+};
+
+const Plausibility& PlausibilityOf(Sensor sensor);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/NotifySettings.h"
+
 #include <string>
 
 // What the program and the terminal tool read from the shared settings file. The defaults are
@@ -61,6 +63,7 @@ struct Settings {
     GuardSettings guard;
     LogSettings log;
     ExportSettings exporting;
+    NotifySettings notify;
 
     bool operator==(const Settings&) const = default;
 };

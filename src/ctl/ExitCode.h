@@ -13,4 +13,5 @@ enum ExitCode : int {
     kExitNeedsAdministrator = 8, // service: the action needs administrator rights
     kExitServiceState = 9,       // service: already installed, or not installed
     kExitServiceFailed = 10,     // service: the service control manager or the service failed
+    kExitNotifyFailed = 11,      // notify test: a target did not take the test
 };

@@ -33,7 +33,9 @@ SendResult CommandSender::Send(const NotifyEvent& event, TimeMs timeoutMs) {
 std::vector<std::pair<std::string, std::string>> CommandEnvironment(const NotifyEvent& event) {
     return {{"SORVANE_EVENT", std::string(NotifyEventName(event.kind))},
             {"SORVANE_SENSOR",
-             event.sensor ? std::string(g_sensors[SensorIndex(*event.sensor)].metricLabel) : ""},
+             event.sensor
+                 ? std::string(Utf8Chars(g_sensors[SensorIndex(*event.sensor)].englishName))
+                 : ""},
             {"SORVANE_VALUE", ValueText(event)},
             {"SORVANE_LIMIT", LimitText(event)},
             {"SORVANE_HOST", event.host},

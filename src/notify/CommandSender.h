@@ -19,6 +19,6 @@ private:
 };
 
 // SORVANE_EVENT, SORVANE_SENSOR, SORVANE_VALUE, SORVANE_LIMIT, SORVANE_HOST, SORVANE_TIME: the
-// event's name, the sensor's metric label, the value and limit with their units, the host and the
+// event's name, the sensor's English name, the value and limit with their units, the host and the
 // time (RFC 3339, UTC); empty where the event has none.
 std::vector<std::pair<std::string, std::string>> CommandEnvironment(const NotifyEvent& event);

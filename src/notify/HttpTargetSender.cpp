@@ -23,8 +23,8 @@ bool IsAlarm(NotifyEventKind kind) {
 }
 
 std::string_view Severity(NotifyEventKind kind) {
+    // An alarm's clear carries its raise's labels, so that a receiver pairs them.
     switch (kind) {
-    case NotifyEventKind::AlarmCleared:
     case NotifyEventKind::GuardActed:
     case NotifyEventKind::Test:
         return "info";

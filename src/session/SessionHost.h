@@ -12,6 +12,9 @@
 #include <optional>
 #include <string>
 
+// How long a front-end's stop waits for the notifications still queued.
+inline constexpr TimeMs kNotifyStopLimitMs = 5'000;
+
 // What every front-end holds: one monitoring session with its CSV log and its export, and the
 // settings' reload. A front-end wires its ticks and its reporter around it; the host publishes
 // every tick itself.

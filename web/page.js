@@ -16,6 +16,9 @@ const TEXTS = {
     noAction: 'no action yet', restored: 'restored the default CPU voltage', failed: 'could not restore the default CPU voltage',
     lastAction: 'last action', none: 'none', rails: { cpu: 'CPU', memory: 'memory', chipset: 'chipset' },
     defaultValue: 'default', now: 'now', min: 'min', max: 'max', noData: 'no data in this range',
+    alarmCount: n => (n === 1 ? '1 alarm' : `${n} alarms`), noAlarm: 'No alarm', colon: ': ', listSep: ', ',
+    over: range => `Min and max over the last ${range}`, since: (time, range) => `Since ${time}: min and max over that part of the last ${range}`,
+    deviation: name => `${name}, % from nominal`, started: 'start',
   },
   zh: {
     readings: '读数', reading: '项目', value: '数值', alarm: '报警状态', history: '历史曲线',
@@ -31,18 +34,24 @@ const TEXTS = {
     noAction: '尚无动作', restored: '已恢复默认CPU电压', failed: '未能恢复默认CPU电压',
     lastAction: '上次动作', none: '无', rails: { cpu: 'CPU', memory: '内存', chipset: '芯片组' },
     defaultValue: '默认', now: '当前', min: '最小', max: '最大', noData: '此时段无数据',
+    alarmCount: n => `${n} 项报警`, noAlarm: '无报警', colon: '：', listSep: '、',
+    over: range => `最小值与最大值：最近 ${range}`, since: (time, range) => `自 ${time} 起：最近 ${range} 中这一段的最小值与最大值`,
+    deviation: name => `${name}，偏离标称值 %`, started: '开始',
   },
 };
 
 const LANG = (navigator.languages?.[0] || navigator.language || '').toLowerCase().startsWith('zh') ? 'zh' : 'en';
 const T = TEXTS[LANG];
 const RANGE_SECONDS = { '5m': 300, '1h': 3600, '24h': 86400 };
+const DEFAULT_RANGE = '5m';
 const POINTS = 600;
 const REFRESH_MS = 1000;
 const TIMEOUT_MS = 3000;
 const HISTORY_EVERY_MS = 60000; // at least; a whole step when that is longer
 // Readings that have not moved on for this long (six of the server's 500 ms ticks) are stale.
 const STALE_AFTER_MS = 3000;
+// A number and its unit stay on one line.
+const NBSP = '\u00a0';
 const SENSOR = {
   cpuTemp: '/lpc/sorvane/temperature/0', systemTemp: '/lpc/sorvane/temperature/1',
   cpuVolts: '/lpc/sorvane/voltage/0', memoryVolts: '/lpc/sorvane/voltage/1',
@@ -60,16 +69,33 @@ const COLOURS = {
 // Each line of a plot has its own dash as well, so no two are told apart by colour alone.
 const DASHES = [[], [6, 3], [2, 3], [8, 3, 2, 3]];
 const SWATCH_BORDERS = ['solid', 'dashed', 'dotted', 'double'];
+const LIMIT_DASH = [10, 5];
 
-// Which readings (by id) each plot shows; +12 V has its own axis.
+// Which readings (by id) each plot shows, and the least span of its axis, so that one step of the
+// converter looks like one. +12 V is drawn as its deviation from nominal on an axis of its own,
+// at least the ATX tolerance of ±5 % wide: flicker of a few tens of millivolts stays small.
 const PLOTS = [
-  { id: 'plot-temperature', sensors: [SENSOR.cpuTemp, SENSOR.systemTemp] },
-  { id: 'plot-voltage', sensors: [SENSOR.cpuVolts, SENSOR.memoryVolts, SENSOR.v12Volts, SENSOR.chipsetVolts], ownAxis: SENSOR.v12Volts },
-  { id: 'plot-fan', sensors: [SENSOR.cpuFan, SENSOR.systemFan] },
+  { id: 'plot-temperature', sensors: [SENSOR.cpuTemp, SENSOR.systemTemp], minSpan: 5 },
+  { id: 'plot-voltage', sensors: [SENSOR.cpuVolts, SENSOR.memoryVolts, SENSOR.v12Volts, SENSOR.chipsetVolts], minSpan: 0.1,
+    deviation: { sensor: SENSOR.v12Volts, nominal: 12, minSpan: 10 } },
+  { id: 'plot-fan', sensors: [SENSOR.cpuFan, SENSOR.systemFan], minSpan: 200 },
 ];
+// Every plot's axes take the same room, so plots of one range share their time extent.
+const Y_AXIS_SIZE = 50;
+const Y_LABEL_SIZE = 18;
+// Room for each time label: hours and minutes on a narrow plot, with seconds on a wide one.
+const timeLabelSpace = (u, axis, min, max, width) => (width < 400 ? 36 : 64);
 
-const view = { range: '5m', state: null, history: null, historyAsked: 0, lost: false, min: 0, max: 0, timeSeen: 0 };
-const plots = [];
+function rangeFromAddress() {
+  const asked = new URLSearchParams(location.search).get('range');
+  return Object.hasOwn(RANGE_SECONDS, asked) ? asked : DEFAULT_RANGE;
+}
+
+const view = {
+  range: rangeFromAddress(), state: null, history: null, historyAsked: 0, lost: false, min: 0, max: 0, timeSeen: 0,
+  alarmKey: null,
+};
+let plots = [];
 
 function $(selector, root = document) { return root.querySelector(selector); }
 
@@ -82,13 +108,16 @@ function format(value, reading) {
   return value === null || value === undefined ? '--' : Number(value).toFixed(reading.decimals);
 }
 
+function withUnit(value, reading) { return `${format(value, reading)}${NBSP}${labelOf(reading).unit}`; }
+
 const LOCALE = LANG === 'zh' ? 'zh-CN' : 'en-GB';
 
 function clock(ms) { return new Date(ms).toLocaleTimeString(LOCALE); }
 
-// Time axis labels in the page's language: hours and minutes, seconds on the 5-minute range.
-function timeLabels(u, splits) {
-  const fields = view.range === '5m' ? { hour: '2-digit', minute: '2-digit', second: '2-digit' } : { hour: '2-digit', minute: '2-digit' };
+// Time axis labels in the page's language: hours and minutes, with seconds when the labels fall
+// between whole minutes.
+function timeLabels(u, splits, axis, space, increment) {
+  const fields = increment % 60 ? { hour: '2-digit', minute: '2-digit', second: '2-digit' } : { hour: '2-digit', minute: '2-digit' };
   return splits.map(x => new Date(x * 1000).toLocaleTimeString(LOCALE, fields));
 }
 
@@ -104,41 +133,58 @@ async function getJson(url) {
   }
 }
 
+function rangeButtons() { return document.querySelectorAll('.ranges button'); }
+
+function markPressed() {
+  for (const button of rangeButtons()) button.setAttribute('aria-pressed', String(button.dataset.range === view.range));
+}
+
 function applyTexts() {
   document.documentElement.lang = LANG === 'zh' ? 'zh-CN' : 'en';
   for (const el of document.querySelectorAll('[data-text]')) el.textContent = T[el.dataset.text];
-  for (const button of document.querySelectorAll('[data-range]')) {
+  for (const button of rangeButtons()) {
     button.textContent = T.ranges[button.dataset.range];
     button.addEventListener('click', () => chooseRange(button.dataset.range));
   }
+  markPressed();
+}
+
+// The limits at which the alarm raises: one, or both for a deviation.
+function limitsOf(alarm) {
+  const limits = alarm.kind === 'deviation' ? [alarm.below, alarm.above] : [alarm.kind === 'high' ? alarm.above : alarm.below];
+  return limits.filter(v => v !== null && v !== undefined);
 }
 
 function alarmText(alarm, reading) {
   const limit = alarm.kind === 'deviation'
     ? `${format(alarm.below, reading)}–${format(alarm.above, reading)}`
     : format(alarm.kind === 'high' ? alarm.above : alarm.below, reading);
-  return `${T.alarmWord}: ${T.kinds[alarm.kind]} ${limit} ${labelOf(reading).unit}`;
+  return `${T.alarmWord}: ${T.kinds[alarm.kind]} ${limit}${NBSP}${labelOf(reading).unit}`;
+}
+
+function fillRow(row, reading) {
+  row.dataset.id = reading.id;
+  row.cells[0].textContent = labelOf(reading).name;
+}
+
+function newRow() {
+  const row = document.createElement('tr');
+  const name = document.createElement('th');
+  name.scope = 'row';
+  const value = document.createElement('td');
+  value.className = 'value';
+  const alarm = document.createElement('td');
+  alarm.className = 'state';
+  row.append(name, value, alarm);
+  return row;
 }
 
 function renderReadings(state) {
   const body = $('#readings tbody');
-  if (body.rows.length !== state.readings.length) {
-    body.replaceChildren(...state.readings.map(reading => {
-      const row = document.createElement('tr');
-      row.dataset.id = reading.id;
-      const name = document.createElement('th');
-      name.scope = 'row';
-      name.textContent = labelOf(reading).name;
-      const value = document.createElement('td');
-      value.className = 'value';
-      const alarm = document.createElement('td');
-      alarm.className = 'state';
-      row.append(name, value, alarm);
-      return row;
-    }));
-  }
+  if (body.rows.length !== state.readings.length) body.replaceChildren(...state.readings.map(newRow));
   state.readings.forEach((reading, i) => {
     const row = body.rows[i];
+    if (row.dataset.id !== reading.id) fillRow(row, reading);
     const active = state.alarms.filter(a => a.sensor === reading.id && a.active);
     row.classList.toggle('alarm', active.length > 0);
     row.cells[1].textContent = `${format(reading.value, reading)} ${labelOf(reading).unit}`;
@@ -148,19 +194,49 @@ function renderReadings(state) {
   });
 }
 
+function activeAlarms(state) { return state ? state.alarms.filter(a => a.active) : []; }
+
+// The alarms standing: a line at the top naming the sensors, and a spoken announcement only when
+// the set changes.
+function renderAlarms(state) {
+  const active = activeAlarms(state);
+  const names = [...new Set(active.map(a => labelOf(readingOf(state, a.sensor)).name))];
+  const summary = $('#alarm-summary');
+  summary.classList.toggle('alarmed', active.length > 0);
+  summary.textContent = active.length ? `${T.alarmCount(active.length)}${T.colon}${names.join(T.listSep)}` : T.noAlarm;
+  const key = active.map(a => `${a.sensor} ${a.kind}`).sort().join(',');
+  if (key === view.alarmKey) return;
+  const first = view.alarmKey === null;
+  view.alarmKey = key;
+  if (first && !active.length) return;
+  $('#announce').textContent = active.length
+    ? `${T.alarmCount(active.length)}${T.colon}${active.map(a => `${labelOf(readingOf(state, a.sensor)).name} ${alarmText(a, readingOf(state, a.sensor))}`).join('; ')}`
+    : T.noAlarm;
+}
+
 // Whether the readings shown are old: the server is gone, or its readings stopped moving on.
 function isStale() {
   if (view.lost) return true;
   return view.state?.time != null && performance.now() - view.timeSeen > STALE_AFTER_MS;
 }
 
-// The status line, the title and the greying of the values as fresh or stale readings have them.
+function setIcon(alarmed) {
+  const icon = $('link[rel="icon"]');
+  const href = alarmed ? 'icon-alarm.svg' : 'icon.svg';
+  if (icon.getAttribute('href') !== href) icon.setAttribute('href', href);
+}
+
+// The status line, the title, the icon and the greying of the values as fresh or stale readings
+// and the alarms standing have them.
 function renderFreshness() {
   const state = view.state;
   const stale = isStale();
+  const alarms = activeAlarms(state).length;
   document.body.classList.toggle('stale', stale);
   const host = state?.host || 'Sorvane';
-  document.title = stale ? `(${T.staleTitle}) ${host} – Sorvane` : `${host} – Sorvane`;
+  const marks = (stale ? `(${T.staleTitle}) ` : '') + (alarms ? `(${T.alarmCount(alarms)}) ` : '');
+  document.title = `${marks}${host} – Sorvane`;
+  setIcon(alarms > 0);
   const status = $('#status');
   status.classList.toggle('lost', view.lost);
   const time = state?.time ?? null;
@@ -178,8 +254,7 @@ function renderStatus(state) {
   const guard = state.guard;
   const action = guard.last_action;
   const what = action && `${T.lastAction} ${clock(action.time)}: ${action.outcome === 'restored' ? T.restored : T.failed}`;
-  const cpuTemp = readingOf(state, SENSOR.cpuTemp);
-  const critical = `${format(guard.cpu_temp_critical, cpuTemp)} ${labelOf(cpuTemp).unit}`;
+  const critical = withUnit(guard.cpu_temp_critical, readingOf(state, SENSOR.cpuTemp));
   $('#guard').textContent = `${guard.enabled ? T.guardOn(critical, guard.hold_seconds) : T.guardOff}; ${what || T.noAction}`;
   const setting = state.last_setting;
   $('#setting').textContent = setting
@@ -194,37 +269,161 @@ function colourOf(sensor) {
   return colour.startsWith('--') ? cssColor(colour) : colour;
 }
 
-function plotOptions(plot, width) {
+// A value as a plot draws it: +12 V as its deviation from nominal in per cent.
+function plotted(plot, sensor) {
+  const d = plot.deviation;
+  if (d?.sensor !== sensor) return v => v;
+  return v => (v === null || v === undefined ? v : ((v - d.nominal) / d.nominal) * 100);
+}
+
+function scaleOf(plot, sensor) { return plot.deviation?.sensor === sensor ? 'deviation' : 'y'; }
+
+// The limits of the alarms on the plot's sensors, as drawn on a scale.
+function plotLimits(plot, scale) {
+  return (view.state?.alarms || [])
+    .filter(a => plot.sensors.includes(a.sensor) && scaleOf(plot, a.sensor) === scale)
+    .flatMap(a => limitsOf(a).map(v => ({ sensor: a.sensor, value: plotted(plot, a.sensor)(v) })));
+}
+
+// An axis range over the data and the limits, at least `minSpan` wide.
+function spanRange(plot, scale, minSpan) {
+  return (u, low, high) => {
+    const values = [low, high, ...plotLimits(plot, scale).map(l => l.value)].filter(Number.isFinite);
+    if (scale === 'deviation') values.push(0);
+    if (!values.length) return [0, minSpan];
+    let from = Math.min(...values);
+    let to = Math.max(...values);
+    const grow = Math.max(0, minSpan - (to - from)) / 2;
+    from -= grow;
+    to += grow;
+    const margin = (to - from) * 0.05;
+    return [from - margin, to + margin];
+  };
+}
+
+// Where the data of the range begins, when later than the range's start; else null.
+function dataSince() {
+  const step = view.history ? view.history.step / 1000 : 1;
+  let first = Infinity;
+  for (const plot of plots) {
+    const xs = plot.data[0];
+    for (let k = 0; k < plot.sensors.length; k++) {
+      const i = plot.data[1 + 3 * k].findIndex(v => v !== null && v !== undefined);
+      if (i >= 0) first = Math.min(first, xs[i]);
+    }
+  }
+  return Number.isFinite(first) && first > view.min + 2 * step ? first : null;
+}
+
+// A horizontal line across the plot, on whole device pixels.
+function strokeAcross(u, ctx, y) {
+  ctx.beginPath();
+  ctx.moveTo(u.bbox.left, y);
+  ctx.lineTo(u.bbox.left + u.bbox.width, y);
+  ctx.stroke();
+}
+
+// The alarm limits as dashed lines in their sensor's colour, and a mark where the data begins.
+function drawMarks(plot, u) {
+  const ctx = u.ctx;
+  const ratio = uPlot.pxRatio;
+  ctx.save();
+  ctx.lineWidth = ratio;
+  ctx.setLineDash(LIMIT_DASH.map(d => d * ratio));
+  for (const scale of ['y', 'deviation']) {
+    for (const limit of plotLimits(plot, scale)) {
+      ctx.strokeStyle = colourOf(limit.sensor);
+      strokeAcross(u, ctx, Math.round(u.valToPos(limit.value, scale, true)) + (ratio % 2) / 2);
+    }
+  }
+  const since = dataSince();
+  if (since !== null) {
+    const x = Math.round(u.valToPos(since, 'x', true));
+    ctx.strokeStyle = cssColor('--muted');
+    ctx.setLineDash([2 * ratio, 2 * ratio]);
+    ctx.beginPath();
+    ctx.moveTo(x, u.bbox.top);
+    ctx.lineTo(x, u.bbox.top + u.bbox.height);
+    ctx.stroke();
+  }
+  ctx.restore();
+}
+
+// The time and values under the pointer, in every plot at once.
+function showReadout(plot, u) {
+  const out = $('.readout', plot.figure);
+  const i = u.cursor.idx;
+  if (i === null || i === undefined || !view.state) {
+    out.textContent = NBSP;
+    return;
+  }
+  const values = plot.sensors.map((sensor, k) => {
+    const reading = readingOf(view.state, sensor);
+    return `${labelOf(reading).name} ${withUnit(plot.data[1 + 3 * k][i], reading)}`;
+  });
+  out.textContent = `${clock(plot.data[0][i] * 1000)}: ${values.join(', ')}`;
+}
+
+function yAxis(fg, grid, scale, label, side) {
+  return { scale, side, stroke: fg, grid: side === 3 ? { stroke: grid } : { show: false }, size: Y_AXIS_SIZE, label, labelSize: Y_LABEL_SIZE };
+}
+
+function plotOptions(plot, width, height) {
   const fg = cssColor('--fg');
   const grid = cssColor('--line');
   const series = [{}];
   const bands = [];
-  const axes = [{ stroke: fg, grid: { stroke: grid }, values: timeLabels, space: 70 }, { stroke: fg, grid: { stroke: grid }, scale: 'y', size: 56 }];
+  const unitOf = sensor => labelOf(readingOf(view.state, sensor)).unit;
+  const axes = [
+    { stroke: fg, grid: { stroke: grid }, values: timeLabels, space: timeLabelSpace },
+    yAxis(fg, grid, 'y', unitOf(plot.sensors[0]), 3),
+  ];
   plot.sensors.forEach((sensor, k) => {
     const color = colourOf(sensor);
-    const scale = sensor === plot.ownAxis ? 'y2' : 'y';
+    const scale = scaleOf(plot, sensor);
     const base = series.length;
     series.push({ label: sensor, scale, stroke: color, width: 1.5, dash: DASHES[k], points: { show: false } });
     series.push({ scale, stroke: 'transparent', width: 0, points: { show: false } });
     series.push({ scale, stroke: 'transparent', width: 0, points: { show: false } });
     bands.push({ series: [base + 2, base + 1], fill: `${color}33` });
   });
-  if (plot.ownAxis !== undefined) axes.push({ scale: 'y2', side: 1, stroke: fg, grid: { show: false }, size: 56 });
+  const scales = { x: { time: true, range: () => [view.min, view.max] }, y: { range: spanRange(plot, 'y', plot.minSpan) } };
+  if (plot.deviation) {
+    scales.deviation = { range: spanRange(plot, 'deviation', plot.deviation.minSpan) };
+    axes.push(yAxis(fg, grid, 'deviation', T.deviation(labelOf(readingOf(view.state, plot.deviation.sensor)).name), 1));
+  } else {
+    // The same room as a second axis takes, empty.
+    axes.push({ ...yAxis(fg, grid, 'y', '', 1), stroke: 'transparent', ticks: { show: false }, values: (u, splits) => splits.map(() => '') });
+  }
   return {
-    width, height: 180, series, bands, axes,
+    width, height, series, bands, axes, scales,
     legend: { show: false },
     cursor: { sync: { key: 'history' } },
-    scales: { x: { time: true, range: () => [view.min, view.max] } },
+    hooks: { draw: [u => drawMarks(plot, u)], setCursor: [u => showReadout(plot, u)] },
   };
 }
 
 function emptyData(plot) { return [[], ...plot.sensors.flatMap(() => [[], [], []])]; }
 
-function createPlots() {
-  for (const plot of PLOTS) {
-    const root = $(`#${plot.id} .plot`);
-    plots.push({ ...plot, root, data: emptyData(plot), chart: new uPlot(plotOptions(plot, root.clientWidth), emptyData(plot), root) });
-  }
+// The plot's data as drawn.
+function chartData(plot) {
+  const data = [plot.data[0]];
+  plot.sensors.forEach((sensor, k) => {
+    const convert = plotted(plot, sensor);
+    for (let j = 1; j <= 3; j++) data.push(plot.data[j + 3 * k].map(convert));
+  });
+  return data;
+}
+
+function newChart(plot) {
+  return new uPlot(plotOptions(plot, plot.root.clientWidth, plot.root.clientHeight), chartData(plot), plot.root);
+}
+
+// The plots are drawn once the plotting library and the first readings are both in.
+function createCharts() {
+  if (typeof uPlot === 'undefined' || !view.state || plots.some(plot => plot.chart)) return;
+  for (const plot of plots) plot.chart = newChart(plot);
+  draw();
 }
 
 // The history's points, then the readings that came since.
@@ -262,10 +461,10 @@ function summarise(plot) {
     const mins = plot.data[2 + 3 * k].filter(v => v !== null);
     const maxs = plot.data[3 + 3 * k].filter(v => v !== null);
     if (!avg.length) return `${name}: ${T.noData}`;
-    return `${name}: ${T.now} ${format(avg[avg.length - 1], reading)} ${unit}, ${T.min} ${format(Math.min(...mins), reading)}, ${T.max} ${format(Math.max(...maxs), reading)}`;
+    return `${name}: ${T.now} ${format(avg[avg.length - 1], reading)}${NBSP}${unit}, ${T.min} ${format(Math.min(...mins), reading)}, ${T.max} ${format(Math.max(...maxs), reading)}`;
   });
-  const list = $('.summary', plot.root.parentElement);
-  if (list.children.length !== parts.length) {
+  const list = $('.summary', plot.figure);
+  if (list.children.length !== parts.length || !list.firstElementChild.dataset.sensor) {
     list.replaceChildren(...plot.sensors.map((sensor, k) => {
       const item = document.createElement('li');
       item.dataset.sensor = sensor;
@@ -283,11 +482,21 @@ function summarise(plot) {
   plot.root.setAttribute('aria-label', parts.join('; '));
 }
 
+// What span the plots' minimum and maximum cover: the range, or the part of it since the data
+// began.
+function renderCoverage() {
+  const since = dataSince();
+  const range = T.ranges[view.range];
+  $('#coverage').textContent = since === null ? T.over(range) : T.since(clock(since * 1000), range);
+}
+
 function draw() {
+  if (!view.state) return;
   for (const plot of plots) {
-    plot.chart.setData(plot.data);
+    if (plot.chart) plot.chart.setData(chartData(plot));
     summarise(plot);
   }
+  renderCoverage();
 }
 
 function setView(latestMs) {
@@ -316,9 +525,10 @@ async function loadHistory() {
 
 function chooseRange(range) {
   view.range = range;
-  for (const button of document.querySelectorAll('[data-range]')) {
-    button.setAttribute('aria-pressed', String(button.dataset.range === range));
-  }
+  markPressed();
+  const address = new URL(location.href);
+  address.searchParams.set('range', range);
+  history.replaceState(null, '', address);
   if (view.state?.time) setView(view.state.time);
   loadHistory();
 }
@@ -328,6 +538,7 @@ function onState(state) {
   view.state = state;
   renderStatus(state);
   renderReadings(state);
+  renderAlarms(state);
   if (state.time === null) return;
   setView(state.time);
   const step = view.history ? view.history.step : 0;
@@ -335,7 +546,17 @@ function onState(state) {
     loadHistory();
   }
   for (const plot of plots) appendState(plot, state);
+  createCharts();
   draw();
+}
+
+// The readings are asked for every second while the page can be seen, and at once when it is
+// seen again.
+let pollTimer = 0;
+
+function schedulePoll() {
+  clearTimeout(pollTimer);
+  if (!document.hidden) pollTimer = setTimeout(poll, REFRESH_MS);
 }
 
 async function poll() {
@@ -349,24 +570,47 @@ async function poll() {
     view.lost = true;
   }
   renderFreshness();
-  setTimeout(poll, REFRESH_MS);
+  schedulePoll();
+}
+
+function onVisibility() {
+  if (document.hidden) {
+    clearTimeout(pollTimer);
+    return;
+  }
+  poll();
+  loadHistory(); // the points missed while hidden
 }
 
 function resize() {
-  for (const plot of plots) plot.chart.setSize({ width: plot.root.clientWidth, height: 180 });
+  for (const plot of plots) plot.chart?.setSize({ width: plot.root.clientWidth, height: plot.root.clientHeight });
 }
 
 function rebuild() {
   for (const plot of plots) {
+    if (!plot.chart) continue;
     plot.chart.destroy();
-    plot.chart = new uPlot(plotOptions(plot, plot.root.clientWidth), plot.data, plot.root);
+    plot.chart = newChart(plot);
   }
   draw();
 }
 
+// The plotting library comes after the readings: they show without waiting for it.
+function loadPlotting() {
+  const script = document.createElement('script');
+  script.src = 'uplot.js';
+  script.addEventListener('load', createCharts);
+  document.head.append(script);
+}
+
+plots = PLOTS.map(plot => {
+  const figure = document.getElementById(plot.id);
+  return { ...plot, figure, root: $('.plot', figure), data: emptyData(plot), chart: null };
+});
 applyTexts();
-poll(); // the readings' request goes out before the plots are built
-createPlots();
+poll();
+loadPlotting();
 let resizing = 0;
 window.addEventListener('resize', () => { clearTimeout(resizing); resizing = setTimeout(resize, 100); });
+document.addEventListener('visibilitychange', onVisibility);
 matchMedia('(prefers-color-scheme: dark)').addEventListener('change', rebuild);

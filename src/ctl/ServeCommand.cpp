@@ -1,10 +1,12 @@
 #include "ctl/CtlContext.h"
 #include "ctl/ExitCode.h"
 #include "export/ExportPublisher.h"
+#include "platform/LanAddresses.h"
 #include "platform/ListenAddress.h"
 #include "platform/ReloadRequest.h"
 #include "platform/StopRequest.h"
 #include "platform/Utf8Path.h"
+#include "readings/HistoryFile.h"
 #include "session/SystemTickClock.h"
 #include "session/TickLoop.h"
 #include "settings/SettingsFile.h"
@@ -38,6 +40,9 @@ void TellServing(const CtlContext& context, ListenAddress address, const ExportS
     address.port = publisher.Port();
     context.Tell("serving on http://" + FormatListenAddress(address) +
                  "/ (the live page, /metrics, /data.json)");
+    for (const std::string& reached : LanListenAddresses(address, LanAddresses())) {
+        context.Tell("  from the network: http://" + reached + "/");
+    }
     if (!publisher.LoopbackOnly()) {
         context.Tell("the readings are open to the network: anyone who reaches this port reads "
                      "them, without a password");
@@ -89,6 +94,7 @@ int RunServe(CtlContext& context) {
     TellServing(context, *address, exporting, *host.Export());
 
     const std::string settingsPath = options.configFile.value_or(DefaultSettingsPath());
+    host.KeepHistoryIn(JoinPath(ParentFolder(settingsPath), kHistoryFileName));
     SystemTickClock clock;
     RunTickLoop(clock, options.intervalMs, [&](TimeMs now) {
         if (TakeReloadRequest()) {

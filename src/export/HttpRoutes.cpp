@@ -1,5 +1,6 @@
 #include "export/HttpRoutes.h"
 
+#include "export/Gzip.h"
 #include "export/HistoryReader.h"
 #include "export/PageAssets.h"
 #include "export/PrometheusText.h"
@@ -29,6 +30,16 @@ HttpResponse Document(std::string_view contentType, const std::string& body) {
     return {kOk, contentType, body, {}, {kNoStore}};
 }
 
+// A JSON document, gzip when the client takes it.
+HttpResponse JsonDocument(const HttpRequest& request, std::string body) {
+    HttpResponse response{kOk, kJson, std::move(body), {}, {kNoStore, {"Vary", "Accept-Encoding"}}};
+    if (request.acceptsGzip) {
+        response.body = CompressGzip(response.body);
+        response.fields.push_back({"Content-Encoding", "gzip"});
+    }
+    return response;
+}
+
 // Weak comparison, as If-None-Match asks: the tag anywhere in the list, or "*".
 bool Matches(std::string_view ifNoneMatch, std::string_view etag) {
     return ifNoneMatch == "*" || ifNoneMatch.find(etag) != std::string_view::npos;
@@ -49,7 +60,8 @@ HttpResponse Asset(const HttpRequest& request, const PageAsset& asset) {
     return response;
 }
 
-HttpResponse HistoryDocument(std::string_view query, HistoryReader* history) {
+HttpResponse HistoryDocument(const HttpRequest& http, std::string_view query,
+                             HistoryReader* history) {
     std::string error;
     const std::optional<HistoryRequest> request = ParseHistoryRequest(query, error);
     if (!request) {
@@ -59,7 +71,7 @@ HttpResponse HistoryDocument(std::string_view query, HistoryReader* history) {
     if (!json) {
         return Plain(kServiceUnavailable, "no readings in the history yet\n");
     }
-    return {kOk, kJson, std::move(*json), {}, {kNoStore}};
+    return JsonDocument(http, std::move(*json));
 }
 
 } // namespace
@@ -79,7 +91,7 @@ HttpResponse Route(const HttpRequest& request, const PublishedPages* pages,
         return Asset(request, *asset);
     }
     if (path == "/history.json") {
-        return HistoryDocument(query, history);
+        return HistoryDocument(request, query, history);
     }
     if (path != "/metrics" && path != "/data.json" && path != "/state.json") {
         return Plain(kNotFound, "not found\n");
@@ -90,5 +102,5 @@ HttpResponse Route(const HttpRequest& request, const PublishedPages* pages,
     if (path == "/metrics") {
         return Document(kPrometheusContentType, pages->metrics);
     }
-    return Document(kJson, path == "/data.json" ? pages->sensorTree : pages->state);
+    return JsonDocument(request, path == "/data.json" ? pages->sensorTree : pages->state);
 }

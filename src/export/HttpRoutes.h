@@ -41,6 +41,7 @@ struct HttpResponse {
 //   published (`pages` null);
 // - "/history.json?range=5m|1h|24h&points=N" from `history`, 400 with a one-line reason for bad
 //   parameters, 503 while it holds no tick or no history is shared (null).
+// The JSON documents are sent gzip when the client takes it.
 // 404 for any other path, 405 for any other method, whatever the path. Except for history.json,
 // a query string is ignored.
 // The body is a GET's: the server leaves it out for HEAD.

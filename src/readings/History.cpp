@@ -361,3 +361,45 @@ void History::QueryBuckets(TimeMs from, TimeMs to, int columns, HistoryQueryResu
     FillColumns(static_cast<std::size_t>(last - first + 1), kBucketMs, column,
                 ColumnGrid{from, to - from, columns}, result);
 }
+
+std::vector<HistoryBucket> History::Buckets() const {
+    std::vector<HistoryBucket> buckets;
+    if (!m_latest) {
+        return buckets;
+    }
+    History copy = *this;
+    copy.StoreOpenBucket();
+    for (std::int64_t number = m_openBucket - kBucketCount + 1; number <= m_openBucket; ++number) {
+        const Bucket& bucket = copy.BucketAt(number);
+        if (std::ranges::any_of(bucket.count, [](std::uint8_t count) { return count != 0; })) {
+            buckets.push_back({number, bucket.min, bucket.mean, bucket.max, bucket.count});
+        }
+    }
+    return buckets;
+}
+
+void History::Restore(const std::vector<HistoryBucket>& buckets, TimeMs latest) {
+    if (m_latest || buckets.empty()) {
+        return;
+    }
+    const std::int64_t last = BucketOf(latest);
+    for (const HistoryBucket& kept : buckets) {
+        if (kept.number > last - kBucketCount && kept.number <= last) {
+            BucketAt(kept.number) = {kept.min, kept.mean, kept.max, kept.count};
+        }
+    }
+    // The latest bucket is open again, exact as far as its steps go.
+    m_openBucket = last;
+    Bucket& open = BucketAt(last);
+    for (int sensor = 0; sensor < kSensorCount; ++sensor) {
+        if (open.count[sensor] != 0) {
+            const Quantum& quantum = Quanta()[sensor];
+            m_open[sensor].Merge(Decode(open.min[sensor], quantum),
+                                 Decode(open.max[sensor], quantum),
+                                 Decode(open.mean[sensor], quantum), open.count[sensor]);
+        }
+    }
+    open = {};
+    m_latest = latest;
+    m_ticksCoverFrom = latest + m_tickInterval;
+}

@@ -28,6 +28,19 @@ struct HistoryQueryResult {
     const std::vector<ColumnValue>& Of(Sensor sensor) const { return columns[SensorIndex(sensor)]; }
 };
 
+// A 5-second bucket of the history as kept, to carry the history over a restart: its number (its
+// start time over 5 s) and, per sensor, its smallest, average and largest value in the history's
+// 16-bit steps and how many ticks they sum up (0: no value).
+struct HistoryBucket {
+    std::int64_t number = 0;
+    std::array<std::uint16_t, kSensorCount> min{};
+    std::array<std::uint16_t, kSensorCount> mean{};
+    std::array<std::uint16_t, kSensorCount> max{};
+    std::array<std::uint8_t, kSensorCount> count{};
+
+    bool operator==(const HistoryBucket&) const = default;
+};
+
 // The readings over time in a fixed amount of memory, allocated once: the last 7200 ticks (an
 // hour at the nominal period) as read, and 5-second buckets (minimum, average, maximum per sensor)
 // for the last 24 hours. A tick stands for the tick interval that starts at its time; times with no
@@ -51,6 +64,13 @@ public:
     std::optional<TimeMs> Latest() const { return m_latest; }
 
     std::size_t MemoryBytes() const;
+
+    // The buckets of the last 24 hours that hold a value, oldest first, the latest tick's included.
+    std::vector<HistoryBucket> Buckets() const;
+    // Into a history without ticks: `buckets` as Buckets gave them (any older than 24 hours
+    // before the last one left out), ending with the tick at `latest`. The next ticks go on from
+    // there; the time between is a gap. Nothing happens once the history holds a tick.
+    void Restore(const std::vector<HistoryBucket>& buckets, TimeMs latest);
 
 private:
     // A sensor without a value is NaN.

@@ -13,6 +13,8 @@ public:
 
     // On the writing thread.
     void Add(const Readings& readings);
+    // On the writing thread, before its first tick: see History::Restore.
+    void Restore(const std::vector<HistoryBucket>& buckets, TimeMs latest);
     // On the writing thread only: no lock.
     const History& Own() const { return m_history; }
 

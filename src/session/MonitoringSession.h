@@ -83,6 +83,10 @@ public:
     const Statistics& Stats() const { return m_statistics; }
     void ResetStatistics() { m_statistics.Reset(); }
     const History& ReadingsHistory() const { return m_history->Own(); }
+    // Before the first tick: the history kept from an earlier run (see History::Restore).
+    void RestoreHistory(const std::vector<HistoryBucket>& buckets, TimeMs latest) {
+        m_history->Restore(buckets, latest);
+    }
     // The same history for readers on other threads.
     std::shared_ptr<const SharedHistory> SharedReadingsHistory() const { return m_history; }
     const Alarms& AlarmState() const { return m_alarms; }

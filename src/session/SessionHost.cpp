@@ -1,7 +1,10 @@
 #include "session/SessionHost.h"
 
 #include "notify/NotifySenders.h"
+#include "platform/AtomicFile.h"
 #include "platform/HostName.h"
+#include "platform/RegularFileRead.h"
+#include "readings/HistoryFile.h"
 #include "session/SessionSnapshot.h"
 #include "session/WallClock.h"
 #include "settings/SettingsFile.h"
@@ -12,6 +15,11 @@ using TickResult = MonitoringSession::TickResult;
 
 // Readings older than this are told of as stale.
 constexpr TimeMs kStaleAfterMs = 60'000;
+
+// How often the history file is written while the session runs.
+constexpr TimeMs kHistorySaveEveryMs = 5 * 60 * 1000;
+// A history file is far smaller: 24 hours of buckets take about 1.3 MB.
+constexpr std::uint64_t kHistoryFileMaxBytes = 4 * 1024 * 1024;
 
 SessionLog::Listeners LogListeners(SessionReporter& reporter,
                                    std::function<void(const std::string&)> notify) {
@@ -61,7 +69,31 @@ SessionHost::SessionHost(PortIo& io, BusArbiter& arbiter, const Settings& settin
     StartNotifier();
 }
 
-SessionHost::~SessionHost() = default;
+SessionHost::~SessionHost() {
+    SaveHistory();
+}
+
+void SessionHost::KeepHistoryIn(const std::string& path) {
+    m_historyFile = path;
+}
+
+void SessionHost::RestoreHistory(TimeMs now) {
+    m_historyRead = true;
+    const RegularFileRead file = ReadRegularFile(m_historyFile, kHistoryFileMaxBytes);
+    if (file.outcome != FileReadOutcome::Read) {
+        return;
+    }
+    if (const std::optional<KeptHistory> kept = ReadHistoryFile(file.text, now)) {
+        m_session.RestoreHistory(kept->buckets, kept->latest);
+    }
+}
+
+// Best effort: a history that cannot be written is started afresh after the next restart.
+void SessionHost::SaveHistory() {
+    if (!m_historyFile.empty() && m_session.ReadingsHistory().Latest()) {
+        (void)WriteFileAtomically(m_historyFile, HistoryFileContent(m_session.ReadingsHistory()));
+    }
+}
 
 void SessionHost::StartNotifier() {
     DeliveryOptions delivery;
@@ -130,7 +162,17 @@ void SessionHost::RestartExport() {
 }
 
 TickResult SessionHost::Tick(TimeMs now) {
+    if (!m_historyFile.empty() && !m_historyRead) {
+        RestoreHistory(now);
+    }
     const TickResult result = m_session.Tick(now);
+    if (!m_historyFile.empty() &&
+        (!m_historySaved || now - *m_historySaved >= kHistorySaveEveryMs)) {
+        if (m_historySaved) {
+            SaveHistory();
+        }
+        m_historySaved = now;
+    }
     if (result == TickResult::BusBusy) {
         if (!m_busyTold) {
             m_reporter.BusBusy();

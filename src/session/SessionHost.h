@@ -81,8 +81,14 @@ public:
     // Ends the notifications' workers and tries what they still hold once more within `limit`;
     // the targets that kept events unsent, for the stop message.
     std::vector<std::string> StopNotifications(TimeMs limit);
+    // Keeps the history across restarts in the file at `path` (UTF-8): read at the first tick
+    // when it is recent, written every few minutes and when the host goes.
+    void KeepHistoryIn(const std::string& path);
 
 private:
+    void RestoreHistory(TimeMs now);
+    void SaveHistory();
+
     void RestartExport();
     void Publish(TimeMs now);
     void TellTextfileError();
@@ -103,4 +109,7 @@ private:
     std::unique_ptr<Notifier> m_notifier;
     bool m_chipMissingTold = false;
     bool m_staleTold = false;
+    std::string m_historyFile; // empty: the history is not kept
+    bool m_historyRead = false;
+    std::optional<TimeMs> m_historySaved;
 };

@@ -1,4 +1,5 @@
 #include "export/HttpRoutes.h"
+#include "export/Gzip.h"
 #include "export/HistoryReader.h"
 #include "support/SteadyReadings.h"
 
@@ -77,7 +78,8 @@ TEST(HttpRoutesTest, ReadOnlyRoutes) {
         EXPECT_EQ(type.substr(0, c.contentType.size()), c.contentType);
         EXPECT_NE(type.find("charset=utf-8"), std::string::npos);
         if (!c.body.empty()) {
-            EXPECT_EQ(response.body, c.body);
+            const bool gzip = Field(response, "Content-Encoding") == "gzip";
+            EXPECT_EQ(gzip ? InflateGzip(response.body) : response.body, c.body);
         }
         EXPECT_EQ(response.allow, c.allow);
     }
@@ -136,7 +138,31 @@ TEST(HttpRoutesTest, DocumentsOfTheMomentAreNeverCached) {
         const HttpResponse response = Get(target);
         EXPECT_EQ(Field(response, "Cache-Control"), "no-store");
         EXPECT_EQ(Field(response, "ETag"), "");
-        EXPECT_EQ(Field(response, "Content-Encoding"), "");
+    }
+    EXPECT_EQ(Field(Get("/metrics"), "Content-Encoding"), "");
+}
+
+TEST(HttpRoutesTest, TheJsonDocumentsGoOutGzipOnlyToAClientThatTakesIt) {
+    const auto shared = std::make_shared<SharedHistory>();
+    shared->Add(SteadyReadings(1'000'000));
+    HistoryReader reader(shared);
+    const std::string history =
+        Route({"GET", "/history.json?range=5m&points=10", false, {}}, &kPages, &reader).body;
+    ASSERT_TRUE(history.starts_with("{")) << history;
+    const std::pair<const char*, std::string> documents[] = {
+        {"/state.json", kPages.state},
+        {"/data.json", kPages.sensorTree},
+        {"/history.json?range=5m&points=10", history},
+    };
+    for (const auto& [target, document] : documents) {
+        SCOPED_TRACE(target);
+        const HttpResponse gzipped = Route({"GET", target, true, {}}, &kPages, &reader);
+        const HttpResponse plain = Route({"GET", target, false, {}}, &kPages, &reader);
+        EXPECT_EQ(Field(gzipped, "Content-Encoding"), "gzip");
+        EXPECT_EQ(Field(gzipped, "Vary"), "Accept-Encoding");
+        EXPECT_EQ(InflateGzip(gzipped.body), document);
+        EXPECT_EQ(Field(plain, "Content-Encoding"), "");
+        EXPECT_EQ(plain.body, document);
     }
 }
 

@@ -20,6 +20,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 
 SORVANECTL = os.environ.get("SORVANECTL", "sorvanectl")
@@ -51,6 +52,12 @@ PLOTTED = [["/lpc/sorvane/temperature/0", "/lpc/sorvane/temperature/1"],
            ["/lpc/sorvane/fan/0", "/lpc/sorvane/fan/1"]]
 # The CPU temperature alarm's limits, set below what the simulated board reads.
 SETTINGS = {"alarms": {"cpu_temp": {"high": 20, "clear": 15}}}
+CPU_TEMP_HIGH = 20
+# The page's alarm summary and the title's mark for that one alarm.
+ALARM_SUMMARY = {"en": ("1 alarm: CPU temperature", "(1 alarm) "),
+                 "zh": ("1 项报警：CPU温度", "(1 项报警) ")}
+AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web", "node_modules",
+                   "axe-core", "axe.min.js")
 
 
 def wait_for(condition, what, timeout=WAIT_S):
@@ -112,7 +119,9 @@ class Proxy:
     passes on: each series' min and max points become numbers of that series alone, far outside
     any reading, so a plot's extremes tell whose series it draws. It can also keep answering the
     last /state.json it passed on (readings that stopped while the server answers), or blank
-    every reading's value (as a tick that could not have the bus gives)."""
+    every reading's value (as a tick that could not have the bus gives). It can clear every
+    alarm in the states it passes on and hold back the plotting library for a while; it counts
+    the /state.json requests and keeps the /history.json targets asked for."""
 
     def __init__(self, upstream):
         self.upstream = upstream
@@ -122,6 +131,10 @@ class Proxy:
         self.freeze_state = False
         self.blank_values = False
         self.state = None  # the last state document passed on
+        self.clear_alarms = False
+        self.plotting_delay_s = 0
+        self.state_requests = 0
+        self.history_targets = []
         proxy = self
 
         class Handler(BaseHTTPRequestHandler):
@@ -149,6 +162,12 @@ class Proxy:
     def answer(self, request):
         is_history = request.path.startswith("/history.json")
         is_state = request.path.startswith("/state.json")
+        if is_state:
+            self.state_requests += 1
+        if is_history:
+            self.history_targets.append(request.path)
+        if request.path == "/uplot.js":
+            time.sleep(self.plotting_delay_s)
         if is_state and self.freeze_state and self.state is not None:
             self.send(request, 200, "application/json", self.state)
             return
@@ -168,10 +187,12 @@ class Proxy:
                 self.history = self.marked(body)
                 body = json.dumps(self.history).encode()
         if is_state and status == 200:
-            if self.blank_values:
+            if self.blank_values or self.clear_alarms:
                 state = json.loads(body)
                 for reading in state["readings"]:
-                    reading["value"] = None
+                    reading["value"] = None if self.blank_values else reading["value"]
+                for alarm in state["alarms"]:
+                    alarm["active"] = alarm["active"] and not self.clear_alarms
                 body = json.dumps(state).encode()
             self.state = body
         self.send(request, status, kind, body)
@@ -230,6 +251,44 @@ def lines_by_plot(driver):
     return [[sensor for sensor, count in zip(sensors, plot) if count > 4] for plot in counts]
 
 CANVASES = "return [...document.querySelectorAll('figure canvas')].map(c => c.toDataURL());"
+
+# The share of the plot area's width that the colour (hex) covers along the canvas row where the
+# first plot draws `value` on its y axis.
+ROW_COVERAGE = """
+const chart = plots[0].chart;
+const y = Math.round(chart.valToPos(arguments[0], 'y', true));
+const c = [0, 2, 4].map(i => parseInt(arguments[1].substr(i, 2), 16));
+const data = chart.ctx.getImageData(chart.bbox.left, y - 1, chart.bbox.width, 3).data;
+let hits = 0;
+for (let x = 0; x < chart.bbox.width; x++) {
+  const near = [0, 1, 2].some(r => {
+    const i = 4 * (r * chart.bbox.width + x);
+    return data[i + 3] > 200 && Math.abs(data[i] - c[0]) < 24 && Math.abs(data[i + 1] - c[1]) < 24 &&
+      Math.abs(data[i + 2] - c[2]) < 24;
+  });
+  if (near) hits++;
+}
+return hits / chart.bbox.width;"""
+
+# The layout shifts the page has had since it loaded, summed as the browser measures them.
+LAYOUT_SHIFT = """
+const done = arguments[arguments.length - 1];
+let sum = 0;
+new PerformanceObserver(list => {
+  for (const entry of list.getEntries()) if (!entry.hadRecentInput) sum += entry.value;
+}).observe({ type: 'layout-shift', buffered: true });
+setTimeout(() => done(sum), 200);"""
+
+
+def axe_violations(driver):
+    """axe-core's violations on the page as it stands: [rule, impact, [nodes]]."""
+    if not driver.execute_script("return typeof axe !== 'undefined'"):
+        with open(AXE, encoding="utf-8") as file:
+            driver.execute_script(file.read())
+    return driver.execute_async_script("""const done = arguments[arguments.length - 1];
+        axe.run(document, { resultTypes: ['violations'] })
+          .then(r => done(r.violations.map(v => [v.id, v.impact, v.nodes.map(n => n.target.join(' '))])))
+          .catch(e => done([['axe failed', String(e), []]]));""")
 
 
 class PageTest(unittest.TestCase):
@@ -352,6 +411,29 @@ class PageTest(unittest.TestCase):
         self.assertEqual([row.find_element(By.TAG_NAME, "th").text for row in self.rows()],
                          NAMES[self.language])
 
+    def test_7_a_standing_alarm_is_summed_up_at_the_top_in_the_title_and_the_icon(self):
+        summary, mark = ALARM_SUMMARY[self.language]
+        shown = wait_for(lambda: self.script("""const p = document.querySelector('#alarm-summary');
+            return p.classList.contains('alarmed') && [p.textContent, getComputedStyle(p).color, document.title,
+                document.querySelector('link[rel=icon]').getAttribute('href')]"""), "the alarm summary")
+        text, colour, title, icon = shown
+        self.assertEqual(text, summary)
+        red, green, blue = [int(v) for v in re.findall(r"\d+", colour)[:3]]
+        self.assertGreater(red, 2 * max(green, blue), f"red text: {colour}")
+        self.assertIn(mark, title)
+        self.assertEqual(icon, "icon-alarm.svg")
+        with urllib.request.urlopen(self.serve.origin + "/" + icon, timeout=WAIT_S) as response:
+            self.assertEqual(response.headers["Content-Type"], "image/svg+xml")
+
+    def test_8_the_temperature_plot_draws_the_alarm_limit_as_a_dashed_line(self):
+        wait_for(lambda: self.script("return plots.every(p => p.chart)"), "the plots")
+        colour = COLOURS["/lpc/sorvane/temperature/0"]
+        share = wait_for(lambda: (lambda v: v > 0.4 and v)(self.script(ROW_COVERAGE, CPU_TEMP_HIGH, colour)),
+                         "the limit across the plot")
+        self.assertLess(share, 0.9, "dashed, not solid")
+        self.assertLess(self.script(ROW_COVERAGE, CPU_TEMP_HIGH + 3, colour), 0.4,
+                        "no such line where no limit is")
+
 
 class ChinesePageTest(PageTest):
     language = "zh"
@@ -439,6 +521,265 @@ class ProxiedPageTest(unittest.TestCase):
         finally:
             self.proxy.blank_values = False
         wait_for(lambda: "ok" in states(), "known readings again")
+
+
+class PageStatesTest(unittest.TestCase):
+    """The page through a proxy, in the states that are not normal: alarms rising and clearing,
+    readings gone stale, dark mode, a hidden tab, a slow plotting library, a phone and a wall."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="sorvane-page-")
+        cls.serve = Serve(cls.folder)
+        cls.proxy = Proxy(cls.serve.origin)
+        try:
+            cls.driver = start_browser("en", os.path.join(cls.folder, "browser"))
+        except Exception:
+            cls.proxy.stop()
+            cls.serve.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.proxy.stop()
+        cls.serve.stop()
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def setUp(self):
+        self.proxy.clear_alarms = self.proxy.freeze_state = False
+        self.proxy.plotting_delay_s = 0
+
+    def script(self, text, *arguments):
+        return self.driver.execute_script(text, *arguments)
+
+    def open(self, query=""):
+        self.driver.get(self.proxy.origin + "/" + query)
+        wait_for(lambda: self.script("""return document.querySelector('#status').dataset.time &&
+            plots.every(p => p.chart) && document.querySelector('.summary li[data-sensor]')"""),
+                 "the page with its readings and plots")
+
+    def assert_no_violations(self, when):
+        with self.subTest(when=when):
+            self.assertEqual(axe_violations(self.driver), [], when)
+
+    def test_axe_finds_nothing_in_any_state(self):
+        self.open()
+        wait_for(lambda: self.script("return document.querySelector('#alarm-summary').classList.contains('alarmed')"), "the alarm")
+        self.assert_no_violations("at load, during an alarm")
+        for button in self.driver.find_elements(By.CSS_SELECTOR, ".ranges button")[::-1]:
+            button.click()
+            wait_for(lambda: self.script("return document.querySelector('figure').dataset.range === arguments[0]",
+                                         button.get_attribute("data-range")), "the range")
+            self.assertEqual(self.script("return document.querySelectorAll('figure[aria-pressed]').length"), 0)
+            self.assert_no_violations(f"after choosing {button.text}")
+        self.proxy.clear_alarms = True
+        wait_for(lambda: self.script("return !document.querySelector('#alarm-summary').classList.contains('alarmed')"), "no alarm")
+        self.assert_no_violations("without an alarm")
+        self.proxy.clear_alarms = False
+        self.proxy.freeze_state = True
+        wait_for(lambda: self.script("return document.body.classList.contains('stale')"), "stale readings")
+        self.assert_no_violations("while stale")
+        self.proxy.freeze_state = False
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                                    {"features": [{"name": "prefers-color-scheme", "value": "dark"}]})
+        try:
+            self.open()
+            self.driver.find_element(By.CSS_SELECTOR, "button[data-range='1h']").click()
+            wait_for(lambda: not self.script("return document.body.classList.contains('stale')"), "fresh readings")
+            self.assert_no_violations("in dark mode, a range pressed")
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
+    def test_one_announcement_per_change_of_the_alarm_set_and_none_for_the_time(self):
+        self.open()
+        self.assertIsNone(self.script("""return document.querySelector('#status')
+            .closest('[aria-live], [role=status], [role=alert], [role=log]')"""),
+            "the time of each reading is no live region")
+        live = self.script("return document.querySelector('[aria-live=assertive]').id")
+        wait_for(lambda: self.script("return document.getElementById(arguments[0]).textContent", live),
+                 "the alarm standing at load announced")
+        self.script("""window.announced = [];
+            new MutationObserver(() => announced.push(document.getElementById(arguments[0]).textContent))
+              .observe(document.getElementById(arguments[0]), { childList: true, characterData: true, subtree: true });""",
+                    live)
+        time.sleep(2.5)  # readings come and go; the alarm set stays
+        self.assertEqual(self.script("return announced"), [])
+        self.proxy.clear_alarms = True
+        wait_for(lambda: self.script("return announced.length"), "the alarm's clearing announced")
+        time.sleep(2.5)
+        self.assertEqual(self.script("return announced"), ["No alarm"])
+        self.proxy.clear_alarms = False
+        wait_for(lambda: self.script("return announced.length > 1"), "the alarm's rising announced")
+        time.sleep(2.5)
+        announced = self.script("return announced")
+        self.assertEqual(len(announced), 2, announced)
+        self.assertTrue(announced[1].startswith("1 alarm: CPU temperature alarm: above 20"), announced)
+
+    def test_readings_show_before_the_plotting_library_and_nothing_shifts(self):
+        # Whether uPlot was still missing when the first value showed, noted by the page itself.
+        watch = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            new MutationObserver((changes, observer) => {
+              const cell = document.querySelector('#readings td.value');
+              if (cell && cell.textContent) {
+                window.readingsBeforePlotting = typeof uPlot === 'undefined';
+                observer.disconnect();
+              }
+            }).observe(document, { childList: true, subtree: true, characterData: true });"""})
+        try:
+            for width, height in ((360, 780), (1024, 900)):
+                with self.subTest(width=width):
+                    self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                                {"width": width, "height": height, "deviceScaleFactor": 1,
+                                                 "mobile": width < 400})
+                    try:
+                        self.proxy.plotting_delay_s = 2
+                        self.open()
+                        self.assertTrue(self.script("return window.readingsBeforePlotting"),
+                                        "readings shown while the plotting library was on its way")
+                        time.sleep(1.5)  # a few readings more
+                        self.assertLess(self.driver.execute_async_script(LAYOUT_SHIFT), 0.1)
+                    finally:
+                        self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        finally:
+            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", watch)
+
+    def test_no_polling_while_hidden_and_caught_up_when_shown(self):
+        self.open()
+        # The tab hidden and shown again as the browser tells it (headless Chromium stops a
+        # minimised window's timers itself, which would hide what the page does).
+        visibility = """const hidden = arguments[0];
+            Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+            Object.defineProperty(document, 'visibilityState', { configurable: true,
+                                  get: () => (hidden ? 'hidden' : 'visible') });
+            document.dispatchEvent(new Event('visibilitychange'));"""
+        self.script(visibility, True)
+        time.sleep(1.5)  # a request on its way when hidden is answered
+        before = self.proxy.state_requests
+        time.sleep(3)
+        self.assertEqual(self.proxy.state_requests, before)
+        asked = len(self.proxy.history_targets)
+        self.script(visibility, False)
+        wait_for(lambda: self.proxy.state_requests > before, "readings asked for when shown", timeout=2)
+        wait_for(lambda: len(self.proxy.history_targets) > asked, "the history caught up", timeout=2)
+
+    def test_the_range_in_the_address_is_honoured_and_kept(self):
+        asked = len(self.proxy.history_targets)
+        self.open("?range=24h")
+        pressed = self.script("return [...document.querySelectorAll('.ranges button')].map(b => b.getAttribute('aria-pressed'))")
+        self.assertEqual(pressed, ["false", "false", "true"])
+        wait_for(lambda: self.script("return document.querySelector('figure').dataset.range") == "24h", "24 h drawn")
+        self.assertTrue(all("range=24h" in target for target in self.proxy.history_targets[asked:]),
+                        self.proxy.history_targets[asked:])
+        self.driver.find_element(By.CSS_SELECTOR, "button[data-range='1h']").click()
+        self.assertTrue(self.driver.current_url.endswith("?range=1h"), self.driver.current_url)
+
+    def test_plots_at_360_pixels_share_their_time_extent_label_time_and_units_and_read_out(self):
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                    {"width": 360, "height": 780, "deviceScaleFactor": 2, "mobile": True})
+        try:
+            self.open()
+            time.sleep(0.3)
+            shown = self.script("""return plots.map(p => [p.chart.bbox.left, p.chart.bbox.width,
+                p.chart.axes[0]._values.filter(v => v).length, p.chart.axes[1].label])""")
+            self.assertEqual(len({(left, width) for left, width, _, _ in shown}), 1, shown)
+            for _, _, labels, unit in shown:
+                self.assertGreaterEqual(labels, 3, shown)
+            self.assertEqual([unit for _, _, _, unit in shown], ["°C", "V", "RPM"])
+            self.assertEqual(self.script("return plots[1].chart.axes[2].label"), "+12 V, % from nominal")
+            self.assertRegex(self.script("return document.querySelector('#coverage').textContent"),
+                             r"^Since \d\d:\d\d:\d\d: min and max over that part of the last 5 min$")
+            canvas = self.driver.find_element(By.CSS_SELECTOR, "#plot-fan canvas")
+            ActionChains(self.driver).move_to_element(canvas).perform()
+            readouts = wait_for(lambda: (lambda r: all(t.strip() for t in r) and r)(self.script(
+                "return [...document.querySelectorAll('.readout')].map(r => r.textContent)")), "the readouts")
+            for readout, names in zip(readouts, [NAMES["en"][0:2], NAMES["en"][2:6], NAMES["en"][6:8]]):
+                self.assertRegex(readout, r"^\d\d:\d\d:\d\d: ")
+                for name in names:
+                    self.assertIn(name, readout)
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_a_wall_display_gets_the_whole_width_and_taller_plots_side_by_side(self):
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                    {"width": 1920, "height": 1080, "deviceScaleFactor": 1, "mobile": False})
+        try:
+            self.open()
+            time.sleep(0.3)
+            boxes = self.script("""return plots.map(p => { const r = p.root.getBoundingClientRect();
+                return [r.top, r.width, r.height, p.chart.height]; })""")
+            self.assertEqual(len({round(top) for top, _, _, _ in boxes}), 1, boxes)
+            self.assertGreater(sum(width for _, width, _, _ in boxes), 1500)
+            for _, _, height, chart in boxes:
+                self.assertGreater(height, 250)
+                self.assertEqual(chart, height)
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_both_json_documents_go_out_gzip(self):
+        self.driver.get(self.serve.origin + "/")
+        wait_for(lambda: self.script("return document.querySelector('figure').dataset.range"), "the history")
+        sizes = self.script("""return performance.getEntriesByType('resource')
+            .filter(e => /(state|history)\.json/.test(e.name)).map(e => [e.name, e.encodedBodySize, e.decodedBodySize])""")
+        for kind in ("state.json", "history.json"):
+            entries = [entry for entry in sizes if kind in entry[0]]
+            self.assertTrue(entries, kind)
+            for name, encoded, decoded in entries:
+                self.assertLess(encoded * 2, decoded, name)
+
+
+def ticked(serve):
+    """Whether serve has published its first tick (503 before that)."""
+    try:
+        return serve.get_json("/state.json")["time"] is not None
+    except urllib.error.HTTPError as error:
+        if error.code != 503:
+            raise
+        return False
+
+
+class HistoryAcrossRestartTest(unittest.TestCase):
+    def test_the_history_after_a_restart_of_serve_holds_the_readings_from_before_it(self):
+        folder = tempfile.mkdtemp(prefix="sorvane-page-")
+        serve = Serve(folder)
+        driver = None
+        try:
+            wait_for(lambda: ticked(serve), "the first tick")
+            time.sleep(6)  # more than one 5-second bucket of the history
+            query = "/history.json?range=5m&points=60"  # a point for each 5 seconds
+            before = serve.get_json(query)
+            serve.stop()
+            serve = Serve(folder, serve.port)
+            wait_for(lambda: ticked(serve), "the first tick after the restart")
+            after = serve.get_json(query)
+            driver = start_browser("en", os.path.join(folder, "browser"))
+            driver.get(serve.origin + "/")
+            coverage = wait_for(lambda: driver.execute_script(
+                "return document.querySelector('#coverage').textContent.trim()"), "the page's span")
+        finally:
+            if driver is not None:
+                driver.quit()
+            serve.stop()
+            shutil.rmtree(folder, ignore_errors=True)
+
+        def points(history):
+            series = history["series"][0]
+            return {history["start"] + i * history["step"]: value
+                    for i, value in enumerate(series["avg"]) if value is not None}
+        earlier, later = points(before), points(after)
+        whole = sorted(earlier)[:-1]  # the last point was still filling when asked for
+        self.assertGreaterEqual(len(whole), 1, before)
+        for at in whole:
+            with self.subTest(at=at):
+                self.assertIn(at, later)
+                # Before the restart a point averages the ticks overlapping it, one on each edge
+                # included; after it, the 5-second bucket of the ticks that started in it.
+                self.assertAlmostEqual(later[at], earlier[at], delta=0.5)
+        since = re.match(r"Since (\d\d):(\d\d):(\d\d):", coverage)
+        self.assertTrue(since, coverage)
+        started = time.localtime(whole[0] / 1000)
+        self.assertLessEqual(tuple(map(int, since.groups())),
+                             (started.tm_hour, started.tm_min, started.tm_sec), coverage)
 
 
 class RestartTest(unittest.TestCase):

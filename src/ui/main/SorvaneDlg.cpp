@@ -6,6 +6,9 @@
 #include "framework/CWinApp.h"
 #include "framework/MessageMapEntries.h"
 #include "monitor/TickInterval.h"
+#include "platform/ProgramConfigFolder.h"
+#include "platform/Utf8Path.h"
+#include "readings/HistoryFile.h"
 #include "session/WallClock.h"
 #include "ui/about/AboutDlg.h"
 #include "ui/main/MenuCommandUi.h"
@@ -113,6 +116,9 @@ BOOL CSorvaneDlg::OnInitDialog() {
     }
     AddTrayIcon();
     m_host.Session().Start();
+    if (!m_bSimulated) {
+        m_host.KeepHistoryIn(JoinPath(ProgramConfigFolder(), kHistoryFileName));
+    }
     SetTimer(IDT_REFRESH, static_cast<UINT>(kNominalTickIntervalMs), nullptr);
     StartExport();
     TellSettingsErrors();

@@ -46,6 +46,7 @@ int RunRead(CtlContext& context);
 int RunWatch(CtlContext& context);
 int RunSet(CtlContext& context);
 int RunServe(CtlContext& context);
+int RunNotify(CtlContext& context);
 #ifdef _WIN32
 int RunService(CtlContext& context);
 #endif

@@ -126,6 +126,10 @@ constexpr Subcommand kSubcommands[] = {
      "  Settings file: alarms.*, guard.*, log.*, export.listen, export.textfile (--log,\n"
      "  --listen and --textfile override them).\n"
      "  --interval takes 100ms .. 1h with its unit: 500ms, 2s, 1.5s, 5m, 1h.\n"},
+    {"notify", Command::Notify, "--config", 2,
+     "sorvanectl notify test [TARGET] [--config FILE]\n"
+     "  Sends a test notification to every notify target of the settings file, or to TARGET,\n"
+     "  and says what each answered.\n"},
 #ifdef _WIN32
     {"service", Command::Service, "--simulate --config --listen", 1,
      "sorvanectl service install [--simulate] [--config FILE] [--listen HOST:PORT]\n"
@@ -148,6 +152,7 @@ constexpr std::string_view kExitCodes =
     "4 bus held by another program, 5 regulator silent, 6 cannot serve, "
     "7 no hardware monitor answers"
 #ifdef _WIN32
+    ", 11 a notify target did not take the test"
     ", 8 administrator rights needed, 9 service already installed or not installed, "
     "10 service control failed, 11 logon task failed"
 #endif

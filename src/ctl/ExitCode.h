@@ -14,4 +14,5 @@ enum ExitCode : int {
     kExitServiceState = 9,       // service: already installed, or not installed
     kExitServiceFailed = 10,     // service: the service control manager or the service failed
     kExitLogonTaskFailed = 11,   // logon: the Task Scheduler refused or failed
+    kExitNotifyFailed = 12,      // notify test: a target did not take the test
 };

@@ -104,6 +104,9 @@ int RunServe(CtlContext& context) {
         return true;
     });
     host.StopExport();
+    for (const std::string& unsent : host.StopNotifications(kNotifyStopLimitMs)) {
+        context.Tell("notifications left at the stop: " + unsent);
+    }
     StopFinished();
     return kExitDone;
 }

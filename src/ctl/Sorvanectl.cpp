@@ -53,6 +53,8 @@ int RunCommand(CtlContext& context) {
         return RunSet(context);
     case CtlOptions::Command::Serve:
         return RunServe(context);
+    case CtlOptions::Command::Notify:
+        return RunNotify(context);
     case CtlOptions::Command::Service:
 #ifdef _WIN32
         return RunService(context);
@@ -76,7 +78,7 @@ int RunSorvanectl(const std::vector<std::string>& arguments, std::FILE* out, std
     CtlContext context(parsed.options, out, err);
     const auto command = parsed.options.command;
     if (command == CtlOptions::Command::Watch || command == CtlOptions::Command::Serve ||
-        parsed.options.configFile) {
+        command == CtlOptions::Command::Notify || parsed.options.configFile) {
         const std::optional<Settings> settings = LoadCtlSettings(context);
         if (!settings) {
             return kExitUsage;

@@ -25,6 +25,10 @@ void StderrReporter::LogFailed(const std::string& error) {
     Event("the CSV log failed, trying again every log interval: " + error);
 }
 
+void StderrReporter::NotificationFailed(const std::string& text) {
+    m_tell(text);
+}
+
 void StderrReporter::LogRecovered(long long rowsMissed) {
     Event("the CSV log writes again; " + std::to_string(rowsMissed) + " rows are missing");
 }

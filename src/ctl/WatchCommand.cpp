@@ -41,6 +41,9 @@ int RunWatch(CtlContext& context) {
         }
         return !options.count || ++ticks < *options.count;
     });
+    for (const std::string& unsent : context.host->StopNotifications(kNotifyStopLimitMs)) {
+        context.Tell("notifications left at the stop: " + unsent);
+    }
     StopFinished();
     return kExitDone;
 }

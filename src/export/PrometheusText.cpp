@@ -190,6 +190,26 @@ void SimulatedSamples(Samples& samples, const PublishedState& snapshot) {
 }
 
 // In the order of the exposition.
+
+void NotificationSamples(Samples& samples, const PublishedState& snapshot) {
+    for (const NotificationTargetState& target : snapshot.notifications) {
+        AddSample(samples, {{"target", target.target}, {"outcome", "delivered"}},
+                  Count(target.delivered));
+        AddSample(samples, {{"target", target.target}, {"outcome", "failed"}},
+                  Count(target.failed));
+        AddSample(samples, {{"target", target.target}, {"outcome", "given_up"}},
+                  Count(target.givenUp));
+        AddSample(samples, {{"target", target.target}, {"outcome", "dropped"}},
+                  Count(target.dropped));
+    }
+}
+
+void NotificationQueueSamples(Samples& samples, const PublishedState& snapshot) {
+    for (const NotificationTargetState& target : snapshot.notifications) {
+        AddSample(samples, {{"target", target.target}}, Count(target.queued));
+    }
+}
+
 constexpr Family kFamilies[] = {
     {"sorvane_hwmon_temp_celsius", kGauge, "Temperature read from the board's hardware monitor.",
      SensorSamples<SensorType::Temperature>},
@@ -231,6 +251,12 @@ constexpr Family kFamilies[] = {
     {"sorvane_sensor_label", kGauge,
      "The name the user gave a sensor, as a label; always 1. Only sensors with a name have one.",
      SensorLabelSamples},
+    {"sorvane_notifications_total", kCounter,
+     "Notifications by target and outcome: delivered, failed (each failed try), given_up (after "
+     "retrying), dropped (pushed out of a full queue).",
+     NotificationSamples},
+    {"sorvane_notification_queue_length", kGauge, "Notifications waiting in a target's queue.",
+     NotificationQueueSamples},
     {"sorvane_build_info", kGauge, "The program's version, as a label; always 1.", BuildSamples},
     {"sorvane_simulated", kGauge,
      "1 when the readings come from the simulated board, 0 from the real one.", SimulatedSamples},

@@ -22,6 +22,16 @@ struct VoltageSettingMade {
     TimeMs time;
 };
 
+// How one notify target's deliveries stand.
+struct NotificationTargetState {
+    std::string target;
+    std::int64_t delivered = 0;
+    std::int64_t failed = 0; // tries that failed, each retry counted
+    std::int64_t givenUp = 0;
+    std::int64_t dropped = 0; // pushed out of a full queue
+    std::int64_t queued = 0;
+};
+
 // What the export publishes of a monitoring session at one tick: a plain copy, taken on the
 // ticking thread, so that the server and the textfile never touch the session itself.
 struct PublishedState {
@@ -44,4 +54,5 @@ struct PublishedState {
     std::optional<std::int64_t> logRowsMissed; // CSV log rows due but not written; none when off
     bool simulated = false;
     std::string version;
+    std::vector<NotificationTargetState> notifications; // one for each notify target
 };

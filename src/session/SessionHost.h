@@ -2,6 +2,8 @@
 
 #include "export/ExportPublisher.h"
 #include "log/SessionLog.h"
+#include "notify/Notifier.h"
+#include "notify/NotifyMessage.h"
 #include "session/MonitoringSession.h"
 #include "session/SessionReporter.h"
 
@@ -9,6 +11,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+// How long a front-end's stop waits for the notifications still queued.
+inline constexpr TimeMs kNotifyStopLimitMs = 5'000;
 
 // What every front-end holds: one monitoring session with its CSV log and its export, and the
 // settings' reload. A front-end wires its ticks and its reporter around it; the host publishes
@@ -27,6 +32,13 @@ public:
         // What the front-end puts over the file's settings (its command line), at the start and
         // at every reload.
         std::function<Settings(Settings)> overrides;
+        // Notifications: the language they are written in, how each target's sender is made
+        // (the platform's HTTP client by default), the steady clock their retries go by, and
+        // whether they go out on workers of their own (tests pump them instead).
+        NotifyLanguage language = NotifyLanguage::Chinese;
+        Notifier::SenderFactory makeSender = {};
+        DeliveryOptions::Clock notifyClock = {};
+        bool notifyWorkers = true;
     };
 
     SessionHost(PortIo& io, BusArbiter& arbiter, const Settings& settings,
@@ -61,6 +73,14 @@ public:
 
     const SessionLog& Log() const { return m_log; }
 
+    // The notify targets in force (see settings' "notify").
+    Notifier& Notifications() { return *m_notifier; }
+    // Sends a test event at once to the target named `only`, or to every target; what each
+    // answered.
+    std::vector<Notifier::TestAnswer> SendTestNotification(const std::string& only = {});
+    // Ends the notifications' workers and tries what they still hold once more within `limit`;
+    // the targets that kept events unsent, for the stop message.
+    std::vector<std::string> StopNotifications(TimeMs limit);
     // Keeps the history across restarts in the file at `path` (UTF-8): read at the first tick
     // when it is recent, written every few minutes and when the host goes.
     void KeepHistoryIn(const std::string& path);
@@ -72,6 +92,10 @@ private:
     void RestartExport();
     void Publish(TimeMs now);
     void TellTextfileError();
+    void StartNotifier();
+    void Notify(const NotifyEvent& event);
+    // Chip missing and readings stale, each posted once for each stretch.
+    void WatchReadings(TimeMs now);
 
     SessionReporter& m_reporter;
     Options m_options;
@@ -81,6 +105,10 @@ private:
     std::unique_ptr<ExportPublisher> m_publisher;
     std::string m_textfileError;
     bool m_busyTold = false;
+    std::string m_host;
+    std::unique_ptr<Notifier> m_notifier;
+    bool m_chipMissingTold = false;
+    bool m_staleTold = false;
     std::string m_historyFile; // empty: the history is not kept
     bool m_historyRead = false;
     std::optional<TimeMs> m_historySaved;

@@ -33,6 +33,10 @@ public:
     // The textfile could not be written; told when the reason changes.
     virtual void TextfileFailed(const std::string& /*error*/) {}
 
+    // A notify target was given up on after its retries; told once until it delivers again.
+    // The text names the target and what it answered, never a secret.
+    virtual void NotificationFailed(const std::string& /*text*/) {}
+
     // The settings file was read again and is in force.
     virtual void SettingsReloaded(const std::string& /*path*/) {}
     // The settings file could not be read again: the settings in force stay.

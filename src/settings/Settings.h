@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/SensorSettings.h"
+#include "settings/NotifySettings.h"
 
 #include <string>
 
@@ -78,6 +79,7 @@ struct Settings {
     LogSettings log;
     ExportSettings exporting;
     SensorSettingsList sensors;
+    NotifySettings notify;
 
     bool operator==(const Settings&) const = default;
 };

@@ -6,6 +6,7 @@
 #include "platform/RegularFileRead.h"
 #include "platform/Utf8Path.h"
 #include "settings/JsonKeyPositions.h"
+#include "settings/NotifySection.h"
 #include "settings/OrderedJsonDocument.h"
 #include "settings/SettingsFields.h"
 #include "settings/SettingsLimits.h"
@@ -277,6 +278,10 @@ std::vector<SettingsError> SettingsFile::Interpret(const std::string& text,
         errors.push_back(std::move(error));
     }
     m_settings = RestoreBrokenValues(m_settings);
+    for (SettingsError& error : ReadNotifySection(document, positions, m_settings.notify)) {
+        error.file = m_path;
+        errors.push_back(std::move(error));
+    }
     *m_document = std::move(document);
     return errors;
 }
@@ -349,12 +354,14 @@ std::optional<SettingsError> SettingsFile::Write(const std::string& content,
     }
     if (badText) {
         const std::string badCopy = m_path + kBadCopySuffix;
-        if (const std::error_code error = WriteFileAtomically(badCopy, *badText)) {
+        if (const std::error_code error =
+                WriteFileAtomically(badCopy, *badText, FileReaders::OwnerOnly)) {
             return SettingsError{
                 SettingsErrorKind::NotSaved, badCopy, {}, std::nullopt, error.message()};
         }
     }
-    if (const std::error_code error = WriteFileAtomically(m_path, content)) {
+    if (const std::error_code error =
+            WriteFileAtomically(m_path, content, FileReaders::OwnerOnly)) {
         return SettingsError{
             SettingsErrorKind::NotSaved, m_path, {}, std::nullopt, error.message()};
     }

@@ -10,6 +10,7 @@ namespace {
 
 // Collectors read the file from accounts of their own.
 constexpr mode_t kFileMode = 0644;
+constexpr mode_t kOwnerOnlyMode = 0600;
 // mkstemp's pattern: six characters it picks, then a suffix that no collector reads.
 constexpr const char* kTemporaryPattern = ".XXXXXX.tmp";
 constexpr int kTemporarySuffixLength = 4;
@@ -34,7 +35,8 @@ std::error_code LastError() {
 
 } // namespace
 
-std::error_code WriteFileAtomically(const std::string& path, std::string_view content) {
+std::error_code WriteFileAtomically(const std::string& path, std::string_view content,
+                                    FileReaders readers) {
     // A new file of an unguessable name, made by this call (O_EXCL): never one planted there,
     // and never a link followed to another file.
     std::string temporary = path + kTemporaryPattern;
@@ -42,7 +44,9 @@ std::error_code WriteFileAtomically(const std::string& path, std::string_view co
     if (fd < 0) {
         return LastError();
     }
-    const bool written = ::fchmod(fd, kFileMode) == 0 && WriteAll(fd, content);
+    const bool written =
+        ::fchmod(fd, readers == FileReaders::OwnerOnly ? kOwnerOnlyMode : kFileMode) == 0 &&
+        WriteAll(fd, content);
     const int writeErrno = errno;
     if (::close(fd) != 0 || !written) {
         const std::error_code error(written ? errno : writeErrno, std::generic_category());

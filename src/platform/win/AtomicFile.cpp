@@ -52,7 +52,8 @@ HANDLE CreateTemporary(const std::string& path, std::string& name, std::error_co
 
 } // namespace
 
-std::error_code WriteFileAtomically(const std::string& path, std::string_view content) {
+std::error_code WriteFileAtomically(const std::string& path, std::string_view content,
+                                    FileReaders /*readers*/) {
     std::string temporary;
     std::error_code error;
     const HANDLE file = CreateTemporary(path, temporary, error);

@@ -8,7 +8,7 @@
 
 // A sorvanectl command line, parsed.
 struct CtlOptions {
-    enum class Command { Help, Version, Read, Watch, Set, Serve, Service };
+    enum class Command { Help, Version, Read, Watch, Set, Journal, Profile, Serve, Service };
     enum class Format { Table, Json, Csv };
 
     Command command = Command::Help;
@@ -20,7 +20,8 @@ struct CtlOptions {
     std::optional<long long> count;
     std::optional<std::string> logDirectory;
     std::optional<std::string> configFile;
-    // The arguments that are not options: set's rail and value, each possibly left out.
+    // The arguments that are not options: set's rail and value, each possibly left out;
+    // profile's action and name.
     std::vector<std::string> positional;
     std::optional<std::string> listen;
     std::optional<std::string> textfileDirectory;

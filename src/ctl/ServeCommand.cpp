@@ -7,6 +7,7 @@
 #include "platform/Utf8Path.h"
 #include "session/SystemTickClock.h"
 #include "session/TickLoop.h"
+#include "session/WallClock.h"
 #include "settings/SettingsFile.h"
 
 namespace {
@@ -87,8 +88,9 @@ int RunServe(CtlContext& context) {
         return kExitCannotServe;
     }
     TellServing(context, *address, exporting, *host.Export());
+    host.ApplyStartProfile(WallClockNow());
 
-    const std::string settingsPath = options.configFile.value_or(DefaultSettingsPath());
+    const std::string settingsPath = context.SettingsPath();
     SystemTickClock clock;
     RunTickLoop(clock, options.intervalMs, [&](TimeMs now) {
         if (TakeReloadRequest()) {

@@ -12,6 +12,7 @@
 #include "readings/Statistics.h"
 #include "readings/ThermalGuard.h"
 #include "settings/Settings.h"
+#include "voltage/VoltageJournal.h"
 
 // A voltage setting made through the program: its rail ("cpu", "memory", "chipset") and value as
 // the voltage menu labels it ("1.340", "default", "+0.03").
@@ -19,6 +20,14 @@ struct VoltageSettingMade {
     std::string_view rail;
     std::string_view value;
     TimeMs time;
+};
+
+// How many settings were made or tried on a rail by a source with an outcome.
+struct VoltageSettingCount {
+    std::string rail;
+    std::string source;
+    std::string outcome;
+    std::int64_t count;
 };
 
 // What the export publishes of a monitoring session at one tick: a plain copy, taken on the
@@ -40,4 +49,7 @@ struct PublishedState {
     std::optional<std::int64_t> logRowsMissed; // CSV log rows due but not written; none when off
     bool simulated = false;
     std::string version;
+    std::vector<VoltageSettingCount> voltageSettings; // by rail, source and outcome
+    std::optional<JournalRow> lastJournalRow;         // the journal's last row, this run or before
+    std::string profileInForce;                       // empty when no profile set all three rails
 };

@@ -11,6 +11,7 @@
 #include "session/SessionHost.h"
 #include "session/SystemTickClock.h"
 #include "session/TickLoop.h"
+#include "session/WallClock.h"
 #include "settings/SettingsFile.h"
 
 namespace {
@@ -76,9 +77,11 @@ int RunServiceSession(ServiceHost& service, const ServiceRunOptions& options,
         return kExitPortAccessRefused;
     }
     host.Session().Start();
+    host.UseSettingsFile(options.settingsPath);
     if (std::string error; !host.StartExport(error)) {
         ReportExportFailed(events, error);
     }
+    host.ApplyStartProfile(WallClockNow());
 
     bool running = false;
     SystemTickClock clock;

@@ -21,8 +21,34 @@ SessionHost::SessionHost(PortIo& io, BusArbiter& arbiter, const Settings& settin
     : m_reporter(reporter), m_options(std::move(options)),
       m_session(io, arbiter, settings, m_options.push, m_options.tickInterval),
       m_log(settings.log, m_options.tickInterval, LogListeners(reporter)) {
-    m_session.SetListeners({.alarm = [this](const AlarmEvent& event) { m_reporter.Alarm(event); },
-                            .guard = [this](const GuardEvent& event) { m_reporter.Guard(event); }});
+    m_session.SetListeners(
+        {.alarm = [this](const AlarmEvent& event) { m_reporter.Alarm(event); },
+         .guard = [this](const GuardEvent& event) { m_reporter.Guard(event); },
+         .setting = [this](const JournalRow& row) { m_reporter.VoltageSet(row); },
+         .journalFailed = [this](const std::string& error) { m_reporter.JournalFailed(error); }});
+}
+
+void SessionHost::UseSettingsFile(const std::string& path) {
+    m_session.UseJournal(VoltageJournalPath(path), m_options.simulated);
+    m_startProfile.emplace(path);
+}
+
+void SessionHost::ApplyStartProfile(TimeMs now) {
+    if (m_startProfile) {
+        TellStartProfile(m_startProfile->Start(m_session, CurrentSettings(), now));
+    }
+}
+
+void SessionHost::TellStartProfile(const std::optional<StartProfileEvent>& event) {
+    if (!event) {
+        return;
+    }
+    if (event->kind == StartProfileEvent::Kind::TurnedOff && event->detail.empty()) {
+        Settings settings = CurrentSettings();
+        settings.startProfile.enabled = false;
+        m_session.ApplySettings(settings);
+    }
+    m_reporter.StartProfileTold(*event);
 }
 
 SessionHost::~SessionHost() = default;
@@ -51,6 +77,9 @@ void SessionHost::RestartExport() {
 
 TickResult SessionHost::Tick(TimeMs now) {
     const TickResult result = m_session.Tick(now);
+    if (m_startProfile) {
+        TellStartProfile(m_startProfile->Observe(now));
+    }
     if (result == TickResult::BusBusy) {
         if (!m_busyTold) {
             m_reporter.BusBusy();

@@ -4,6 +4,7 @@
 #include "log/SessionLog.h"
 #include "session/MonitoringSession.h"
 #include "session/SessionReporter.h"
+#include "session/StartProfile.h"
 
 #include <functional>
 #include <memory>
@@ -39,6 +40,13 @@ public:
     const MonitoringSession& Session() const { return m_session; }
     const Settings& CurrentSettings() const { return m_session.CurrentSettings(); }
 
+    // The settings file in use (UTF-8): every voltage setting from now on is journaled beside it
+    // (see MonitoringSession::UseJournal), and the start profile's marker lies beside it.
+    void UseSettingsFile(const std::string& path);
+    // Applies the settings' start profile when apply-at-start is on (see StartProfile), with the
+    // session started; what came of it is told.
+    void ApplyStartProfile(TimeMs now);
+
     // Starts the export the settings ask for, sharing the session's history; from now on a
     // settings change restarts it as the reload rule says. Without an export asked for, true and
     // nothing runs. On failure `error` says why and nothing runs.
@@ -65,6 +73,7 @@ private:
     void RestartExport();
     void Publish(TimeMs now);
     void TellTextfileError();
+    void TellStartProfile(const std::optional<StartProfileEvent>& event);
 
     SessionReporter& m_reporter;
     Options m_options;
@@ -74,4 +83,5 @@ private:
     std::unique_ptr<ExportPublisher> m_publisher;
     std::string m_textfileError;
     bool m_busyTold = false;
+    std::optional<StartProfile> m_startProfile;
 };

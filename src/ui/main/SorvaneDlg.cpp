@@ -113,6 +113,7 @@ BOOL CSorvaneDlg::OnInitDialog() {
     }
     AddTrayIcon();
     m_host.Session().Start();
+    m_host.ApplyStartProfile(WallClockNow());
     SetTimer(IDT_REFRESH, static_cast<UINT>(kNominalTickIntervalMs), nullptr);
     StartExport();
     TellSettingsErrors();
@@ -140,7 +141,12 @@ void CSorvaneDlg::OnFileExit() {
 }
 
 void CSorvaneDlg::RunVoltage(UINT id) {
-    switch (m_host.Session().Apply(*FindVoltageCommand(id), WallClockNow())) {
+    TellApplyResult(
+        m_host.Session().Apply(*FindVoltageCommand(id), WallClockNow(), VoltageSource::Menu));
+}
+
+void CSorvaneDlg::TellApplyResult(ApplyResult result) {
+    switch (result) {
     case ApplyResult::Done:
         break;
     case ApplyResult::NoPortAccess:

@@ -2,6 +2,7 @@
 #include "ui/main/SorvaneDlg.h"
 
 #include "framework/CWinApp.h"
+#include "ui/text/Utf8Text.h"
 
 namespace {
 
@@ -44,7 +45,11 @@ void CSorvaneDlg::OnTrayNotify(LPARAM mouseMessage) {
     if (mouseMessage == WM_LBUTTONDBLCLK) {
         ShowMainWindow();
     } else if (mouseMessage == WM_RBUTTONDOWN) {
-        ShowTrayMenu();
+        std::vector<std::string> profiles;
+        for (const VoltageProfile& profile : m_host.CurrentSettings().profiles) {
+            profiles.push_back(GbkFromUtf8(profile.name));
+        }
+        ShowTrayMenu(profiles);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "service/ServiceRun.h"
 
+#include "service/ServiceActivity.h"
+
 #include "ctl/ExitCode.h"
 #include "ctl/ProgramVersion.h"
 #include "platform/Folders.h"
@@ -19,23 +21,44 @@ namespace {
 // Opening the board, the log and the server takes well under this.
 constexpr DWORD kStartWaitHintMs = 10000;
 
+// What the service does now, for `service status`.
+ServiceActivity ActivityOf(const std::string& settingsPath, const Settings& settings,
+                           const ExportPublisher* publisher) {
+    ServiceActivity activity;
+    activity.processId = GetCurrentProcessId();
+    activity.settings = settingsPath;
+    if (const auto address = ParseListenAddress(settings.exporting.listen)) {
+        if (publisher != nullptr) {
+            ListenAddress bound = *address;
+            bound.port = publisher->Port();
+            activity.http = "http://" + FormatListenAddress(bound) + "/";
+        } else {
+            activity.httpAsked = settings.exporting.listen;
+        }
+    }
+    if (publisher != nullptr && !settings.exporting.textfile.empty()) {
+        activity.textfile = JoinPath(settings.exporting.textfile, ExportPublisher::kTextfileName);
+    }
+    if (settings.log.enabled) {
+        activity.log = settings.log.directory;
+    }
+    return activity;
+}
+
 // What the service publishes and logs, for its start event.
-std::string ServingText(const Settings& settings, const ExportPublisher* publisher) {
+std::string ServingText(const ServiceActivity& activity) {
     std::string text;
     const auto add = [&text](const std::string& part) {
         text += (text.empty() ? "" : "; ") + part;
     };
-    const auto address = ParseListenAddress(settings.exporting.listen);
-    if (publisher != nullptr && address) {
-        ListenAddress bound = *address;
-        bound.port = publisher->Port();
-        add("serving http://" + FormatListenAddress(bound) + "/ (/metrics, /data.json)");
+    if (!activity.http.empty()) {
+        add("serving " + activity.http + " (/metrics, /data.json)");
     }
-    if (publisher != nullptr && !settings.exporting.textfile.empty()) {
-        add("writing " + JoinPath(settings.exporting.textfile, ExportPublisher::kTextfileName));
+    if (!activity.textfile.empty()) {
+        add("writing " + activity.textfile);
     }
-    if (settings.log.enabled) {
-        add("logging to " + settings.log.directory);
+    if (!activity.log.empty()) {
+        add("logging to " + activity.log);
     }
     return text.empty() ? "readings, alarms and thermal guard only (no export, no log)" : text;
 }
@@ -83,20 +106,27 @@ int RunServiceSession(ServiceHost& service, const ServiceRunOptions& options,
     }
     host.ApplyStartProfile(WallClockNow());
 
+    const auto activity = [&] {
+        return ActivityOf(options.settingsPath, host.CurrentSettings(), host.Export());
+    };
     bool running = false;
     SystemTickClock clock;
     RunTickLoop(clock, options.intervalMs, [&](TimeMs now) {
         if (TakeReloadRequest()) {
             host.Reload(options.settingsPath);
+            WriteServiceActivity(activity());
         }
         host.Tick(now);
         if (!running && !StopRequested()) {
             running = true;
+            const ServiceActivity now = activity();
+            WriteServiceActivity(now);
             service.ReportRunning();
-            ReportStarted(events, ServingText(host.CurrentSettings(), host.Export()));
+            ReportStarted(events, ServingText(now));
         }
         return true;
     });
+    RemoveServiceActivity();
     host.StopExport();
     ReportStopped(events);
     service.ReportStopped(kExitDone);

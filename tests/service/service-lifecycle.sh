@@ -5,7 +5,8 @@
 # within 2 s with the log's last row whole, uninstalled. Installed without --config: a settings
 # file serving on loopback is written where none is (and an existing one is kept), and the service
 # serves as that file says. Then the reboot: installed, the prefix's wineserver ended, any program
-# started in the prefix, and the service serves again by itself.
+# started in the prefix, and the service serves again by itself. `service status` tells what the
+# running service does apart from what its settings file asks for.
 # Arguments: sorvanectl.exe service_probe.exe
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -95,7 +96,17 @@ await_metric 30 'sorvane_simulated 1'
 ctl service status >"$data/status"
 cat "$data/status"
 grep -q '^Sorvane: running (process [0-9]*)$' "$data/status" || fail "status does not say running"
-grep -qF "http: http://127.0.0.1:$port/" "$data/status" || fail "status does not say what it serves"
+grep -A1 '^now:$' "$data/status" | grep -qxF "  http: http://127.0.0.1:$port/" \
+    || fail "status does not say what it serves"
+! grep -q '^the settings file' "$data/status" || fail "status tells a file that asks for the same apart"
+# A file changed but not read yet: what runs and what the file asks for are told apart.
+sed -i "s/127.0.0.1:$port/127.0.0.1:$((port + 1))/" "$data/settings.json"
+ctl service status >"$data/status"
+cat "$data/status"
+grep -A1 '^now:$' "$data/status" | grep -qxF "  http: http://127.0.0.1:$port/" \
+    || fail "status tells the file's address as the running one"
+grep -A1 '^the settings file, at the next reload or start:$' "$data/status" \
+    | grep -qxF "  http: http://127.0.0.1:$((port + 1))/" || fail "status does not tell the file's address"
 await_metric 5 'sorvane_alarm{sensor="cpu",kind="high"} 0'
 
 # The simulated CPU runs near 50 °C: a limit of 30 raises the alarm once the change is read.

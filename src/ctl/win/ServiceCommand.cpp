@@ -2,6 +2,7 @@
 #include "ctl/ExitCode.h"
 #include "ctl/win/ServiceCommandLine.h"
 #include "export/ExportPublisher.h"
+#include "platform/ListenAddress.h"
 #include "platform/Utf8Path.h"
 #include "platform/win/AdminOnlyFolder.h"
 #include "platform/win/AdministratorsOnlyFile.h"
@@ -12,6 +13,7 @@
 #include "platform/win/ServiceHost.h"
 #include "platform/win/ServiceSettingsFolder.h"
 #include "platform/win/Win32Error.h"
+#include "service/ServiceActivity.h"
 #include "service/ServiceEvents.h"
 #include "service/ServiceRun.h"
 #include "settings/SettingsFile.h"
@@ -226,7 +228,53 @@ const char* StateName(DWORD state) {
     }
 }
 
-// The state, the process and what the settings file has it serve.
+// The export and log lines of `activity`, indented.
+void PrintActivity(std::FILE* out, const ServiceActivity& activity) {
+    const auto off = [](const std::string& value) { return value.empty() ? "off" : value.c_str(); };
+    if (activity.http.empty() && !activity.httpAsked.empty()) {
+        std::fprintf(out,
+                     "  http: not serving (asked for %s; the Application event log says why)\n",
+                     activity.httpAsked.c_str());
+    } else {
+        std::fprintf(out, "  http: %s\n", off(activity.http));
+    }
+    std::fprintf(out, "  textfile: %s\n  log: %s\n", off(activity.textfile), off(activity.log));
+}
+
+std::string HttpUrl(const ListenAddress& address) {
+    return "http://" + FormatListenAddress(address) + "/";
+}
+
+// The address a running service serves on or was asked for, as the file would ask for it.
+std::string AskedHttp(const ServiceActivity& activity) {
+    if (activity.http.empty()) {
+        const auto address = ParseListenAddress(activity.httpAsked);
+        return address ? HttpUrl(*address) : std::string();
+    }
+    return activity.http;
+}
+
+// What the settings file at `path` asks for, in the form the service tells what it does.
+ServiceActivity AskedBy(const std::string& path) {
+    SettingsFile file(path);
+    file.Load();
+    const Settings& settings = file.Values();
+    ServiceActivity asked;
+    asked.settings = path;
+    if (const auto address = ParseListenAddress(settings.exporting.listen)) {
+        asked.http = HttpUrl(*address);
+    }
+    if (!settings.exporting.textfile.empty()) {
+        asked.textfile = JoinPath(settings.exporting.textfile, ExportPublisher::kTextfileName);
+    }
+    if (settings.log.enabled) {
+        asked.log = settings.log.directory;
+    }
+    return asked;
+}
+
+// The state, the process, what the running service does as it told it, and what the settings
+// file asks for where that differs (or nothing runs).
 int Status(CtlContext& context) {
     ServiceState state;
     if (const std::error_code error = ServiceControl::Query(kServiceName, state)) {
@@ -242,19 +290,29 @@ int Status(CtlContext& context) {
         std::fprintf(out, " (process %lu)", state.processId);
     }
     const std::string settingsPath = SettingsOf(state.commandLine);
-    SettingsFile file(settingsPath);
-    file.Load();
-    const Settings& settings = file.Values();
     std::fprintf(out, "\ncommand line: %s\nsettings: %s\n", Utf8FromWide(state.commandLine).c_str(),
                  settingsPath.c_str());
-    const ExportSettings& exporting = settings.exporting;
-    std::fprintf(out, "http: %s\n",
-                 exporting.listen.empty() ? "off" : ("http://" + exporting.listen + "/").c_str());
-    std::fprintf(out, "textfile: %s\n",
-                 exporting.textfile.empty()
-                     ? "off"
-                     : JoinPath(exporting.textfile, ExportPublisher::kTextfileName).c_str());
-    std::fprintf(out, "log: %s\n", settings.log.enabled ? settings.log.directory.c_str() : "off");
+    std::optional<ServiceActivity> running;
+    if (state.processId != 0) {
+        running = ReadServiceActivity();
+        if (running && running->processId != state.processId) {
+            running.reset();
+        }
+        if (running) {
+            std::fputs("now:\n", out);
+            PrintActivity(out, *running);
+        } else {
+            std::fputs("now: not told yet (the service is starting)\n", out);
+        }
+    }
+    ServiceActivity asked = AskedBy(settingsPath);
+    if (!running || asked.http != AskedHttp(*running) || asked.textfile != running->textfile ||
+        asked.log != running->log) {
+        std::fputs(running ? "the settings file, at the next reload or start:\n"
+                           : "the settings file, at the next start:\n",
+                   out);
+        PrintActivity(out, asked);
+    }
     return kExitDone;
 }
 

@@ -4,6 +4,7 @@
 #include "ctl/ProgramVersion.h"
 #include "export/LocalTimestamp.h"
 #include "platform/Folders.h"
+#include "settings/SettingsFile.h"
 
 std::string TimeText(TimeMs time) {
     const auto local = ToLocalTimestamp(time);
@@ -17,6 +18,10 @@ CtlContext::CtlContext(const CtlOptions& options, std::FILE* out, std::FILE* err
 void CtlContext::Tell(const std::string& text) const {
     std::fprintf(err, "sorvanectl: %s\n", text.c_str());
     std::fflush(err);
+}
+
+std::string CtlContext::SettingsPath() const {
+    return options.configFile.value_or(DefaultSettingsPath());
 }
 
 Settings WithLogOption(const CtlOptions& options, Settings settings) {
@@ -55,5 +60,6 @@ std::optional<int> CtlContext::Start(SimulatedBoard::Clock clock,
         return kExitPortAccessRefused;
     }
     Session().Start();
+    host->UseSettingsFile(SettingsPath());
     return std::nullopt;
 }

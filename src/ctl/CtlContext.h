@@ -26,11 +26,13 @@ struct CtlContext {
     // Prints one line on stderr: "sorvanectl: <text>".
     void Tell(const std::string& text) const;
     // Makes the CSV log's folder when the log is on, opens the board and starts the session on
-    // it, with `overrides` put over the settings at every reload; an exit code when that cannot
-    // be done.
+    // it, journaling beside the settings file, with `overrides` put over the settings at every
+    // reload; an exit code when that cannot be done.
     std::optional<int> Start(SimulatedBoard::Clock clock,
                              std::function<Settings(Settings)> overrides = {});
     MonitoringSession& Session() { return host->Session(); }
+    // --config FILE, else the shared settings file.
+    std::string SettingsPath() const;
     // Tells the session's alarm, thermal-guard, log and bus events on stderr, one line each.
     void TellEvents() { reporter.TellEvents(); }
 };
@@ -44,7 +46,12 @@ std::string TimeText(TimeMs time);
 
 int RunRead(CtlContext& context);
 int RunWatch(CtlContext& context);
+// The exit code of a voltage setting's outcome.
+int ApplyExitCode(MonitoringSession::ApplyResult result);
+
 int RunSet(CtlContext& context);
+int RunJournal(CtlContext& context);
+int RunProfile(CtlContext& context);
 int RunServe(CtlContext& context);
 int RunNotify(CtlContext& context);
 #ifdef _WIN32

@@ -118,6 +118,14 @@ constexpr Subcommand kSubcommands[] = {
     {"set", Command::Set, "--simulate --config", 2,
      "  One regulator setting; without a value, the accepted values. Reads no setting of the\n"
      "  settings file.\n"},
+    {"journal", Command::Journal, "--config", 0,
+     "sorvanectl journal [--config FILE]\n"
+     "  The voltage journal beside the settings file: every regulator setting with its time,\n"
+     "  source, rail, value, the rail read back before and after, and its outcome.\n"},
+    {"profile", Command::Profile, "--simulate --config", 2,
+     "sorvanectl profile list | apply NAME [--simulate] [--config FILE]\n"
+     "  The settings file's voltage profiles; apply sets the CPU, memory and chipset rails as\n"
+     "  the voltage menu does, one journaled setting each.\n"},
     {"serve", Command::Serve, "--listen --textfile --log --interval --simulate --config", 0,
      "sorvanectl serve [--listen 127.0.0.1:9310] [--textfile DIR] [--log DIR] [--interval 500ms]\n"
      "                 [--simulate] [--config FILE]\n"

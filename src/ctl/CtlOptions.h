@@ -8,7 +8,19 @@
 
 // A sorvanectl command line, parsed.
 struct CtlOptions {
-    enum class Command { Help, Version, Read, Watch, Set, Serve, Service, Logon, Notify };
+    enum class Command {
+        Help,
+        Version,
+        Read,
+        Watch,
+        Set,
+        Journal,
+        Profile,
+        Serve,
+        Service,
+        Logon,
+        Notify
+    };
     enum class Format { Table, Json, Csv };
 
     Command command = Command::Help;
@@ -20,8 +32,8 @@ struct CtlOptions {
     std::optional<long long> count;
     std::optional<std::string> logDirectory;
     std::optional<std::string> configFile;
-    // The arguments that are not options: set's rail and value, each possibly left out; notify's
-    // action and target.
+    // The arguments that are not options: set's rail and value, each possibly left out;
+    // profile's action and name; notify's action and target.
     std::vector<std::string> positional;
     std::optional<std::string> listen;
     std::optional<std::string> textfileDirectory;

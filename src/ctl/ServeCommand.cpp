@@ -9,6 +9,7 @@
 #include "readings/HistoryFile.h"
 #include "session/SystemTickClock.h"
 #include "session/TickLoop.h"
+#include "session/WallClock.h"
 #include "settings/SettingsFile.h"
 
 namespace {
@@ -92,8 +93,9 @@ int RunServe(CtlContext& context) {
         return kExitCannotServe;
     }
     TellServing(context, *address, exporting, *host.Export());
+    host.ApplyStartProfile(WallClockNow());
 
-    const std::string settingsPath = options.configFile.value_or(DefaultSettingsPath());
+    const std::string settingsPath = context.SettingsPath();
     host.KeepHistoryIn(JoinPath(ParentFolder(settingsPath), kHistoryFileName));
     SystemTickClock clock;
     RunTickLoop(clock, options.intervalMs, [&](TimeMs now) {

@@ -33,20 +33,6 @@ std::string Outcome(ApplyResult result) {
     return {};
 }
 
-int ExitCodeOf(ApplyResult result) {
-    switch (result) {
-    case ApplyResult::Done:
-        return kExitDone;
-    case ApplyResult::NoPortAccess:
-        return kExitPortAccessRefused;
-    case ApplyResult::BusBusy:
-        return kExitBusHeld;
-    case ApplyResult::RegulatorSilent:
-        break;
-    }
-    return kExitRegulatorSilent;
-}
-
 // The command on `rail` whose menu label equals `value` as a number ("1.34" is "1.340", "0.03"
 // is "+0.03"), or whose label is `value` ("default").
 const VoltageCommand* FindByValue(Rail rail, std::string_view value) {
@@ -106,6 +92,20 @@ void PrintAcceptedValues(std::FILE* out, const VoltageRail& rail) {
 
 } // namespace
 
+int ApplyExitCode(ApplyResult result) {
+    switch (result) {
+    case ApplyResult::Done:
+        return kExitDone;
+    case ApplyResult::NoPortAccess:
+        return kExitPortAccessRefused;
+    case ApplyResult::BusBusy:
+        return kExitBusHeld;
+    case ApplyResult::RegulatorSilent:
+        break;
+    }
+    return kExitRegulatorSilent;
+}
+
 int RunSet(CtlContext& context) {
     const std::vector<std::string>& arguments = context.options.positional;
     if (arguments.empty()) {
@@ -133,10 +133,11 @@ int RunSet(CtlContext& context) {
         return *exit;
     }
     const std::string before = RailVoltage(context, *rail);
-    const ApplyResult result = context.Session().Apply(*command, WallClockNow());
+    const ApplyResult result =
+        context.Session().Apply(*command, WallClockNow(), VoltageSource::Ctl);
     if (result != ApplyResult::Done) {
         context.Tell(Outcome(result));
-        return ExitCodeOf(result);
+        return ApplyExitCode(result);
     }
     const std::string name(rail->name);
     std::fprintf(context.out, "%s was %s\n", name.c_str(), before.c_str());

@@ -51,6 +51,10 @@ int RunCommand(CtlContext& context) {
         return RunWatch(context);
     case CtlOptions::Command::Set:
         return RunSet(context);
+    case CtlOptions::Command::Journal:
+        return RunJournal(context);
+    case CtlOptions::Command::Profile:
+        return RunProfile(context);
     case CtlOptions::Command::Serve:
         return RunServe(context);
     case CtlOptions::Command::Notify:
@@ -78,7 +82,8 @@ int RunSorvanectl(const std::vector<std::string>& arguments, std::FILE* out, std
     CtlContext context(parsed.options, out, err);
     const auto command = parsed.options.command;
     if (command == CtlOptions::Command::Watch || command == CtlOptions::Command::Serve ||
-        command == CtlOptions::Command::Notify || parsed.options.configFile) {
+        command == CtlOptions::Command::Notify || command == CtlOptions::Command::Profile ||
+        parsed.options.configFile) {
         const std::optional<Settings> settings = LoadCtlSettings(context);
         if (!settings) {
             return kExitUsage;

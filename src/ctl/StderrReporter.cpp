@@ -2,6 +2,7 @@
 
 #include "ctl/CtlContext.h"
 #include "session/EventText.h"
+#include "session/VoltageEventText.h"
 
 void StderrReporter::Event(const std::string& text) const {
     if (m_events) {
@@ -19,6 +20,18 @@ void StderrReporter::Guard(const GuardEvent& event) {
 
 void StderrReporter::BusBusy() {
     Event("ticks skipped: another program holds the hardware monitor's bus");
+}
+
+void StderrReporter::VoltageSet(const JournalRow& row) {
+    Event(TimeText(row.time) + " " + VoltageSetText(row));
+}
+
+void StderrReporter::JournalFailed(const std::string& error) {
+    m_tell("the voltage journal was not written: " + error);
+}
+
+void StderrReporter::StartProfileTold(const StartProfileEvent& event) {
+    m_tell(StartProfileText(event));
 }
 
 void StderrReporter::LogFailed(const std::string& error) {

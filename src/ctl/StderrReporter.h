@@ -6,8 +6,8 @@
 #include <string>
 
 // What a terminal command's session tells, one line on stderr each. The session's events
-// (alarms, guard, log, bus) only once a command asks for them; reload and export outcomes
-// always.
+// (alarms, guard, voltage settings, log, bus) only once a command asks for them; reload, export,
+// journal and start-profile outcomes always.
 class StderrReporter : public SessionReporter {
 public:
     using Tell = std::function<void(const std::string&)>;
@@ -19,6 +19,9 @@ public:
     void Alarm(const AlarmEvent& event) override;
     void Guard(const GuardEvent& event) override;
     void BusBusy() override;
+    void VoltageSet(const JournalRow& row) override;
+    void JournalFailed(const std::string& error) override;
+    void StartProfileTold(const StartProfileEvent& event) override;
     void LogFailed(const std::string& error) override;
     void LogRecovered(long long rowsMissed) override;
     void LogDeleteFailed(const std::string& error) override;

@@ -181,6 +181,14 @@ void LastSettingSamples(Samples& samples, const PublishedState& snapshot) {
     AddSample(samples, {}, snapshot.lastSetting ? Seconds(*snapshot.lastSetting) : 0);
 }
 
+void VoltageSettingSamples(Samples& samples, const PublishedState& snapshot) {
+    for (const VoltageSettingCount& count : snapshot.voltageSettings) {
+        AddSample(samples,
+                  {{"rail", count.rail}, {"source", count.source}, {"outcome", count.outcome}},
+                  Count(count.count));
+    }
+}
+
 void BuildSamples(Samples& samples, const PublishedState& snapshot) {
     AddSample(samples, {{"version", snapshot.version}}, 1);
 }
@@ -257,6 +265,10 @@ constexpr Family kFamilies[] = {
      NotificationSamples},
     {"sorvane_notification_queue_length", kGauge, "Notifications waiting in a target's queue.",
      NotificationQueueSamples},
+    {"sorvane_voltage_settings_total", kCounter,
+     "Voltage settings made or tried, by rail, source (menu, sorvanectl, guard, profile) and "
+     "outcome.",
+     VoltageSettingSamples},
     {"sorvane_build_info", kGauge, "The program's version, as a label; always 1.", BuildSamples},
     {"sorvane_simulated", kGauge,
      "1 when the readings come from the simulated board, 0 from the real one.", SimulatedSamples},

@@ -13,6 +13,7 @@
 #include "readings/Statistics.h"
 #include "readings/ThermalGuard.h"
 #include "settings/Settings.h"
+#include "voltage/VoltageJournal.h"
 
 // A voltage setting made through the program: its rail ("cpu", "memory", "chipset") and value as
 // the voltage menu labels it ("1.340", "default", "+0.03").
@@ -30,6 +31,14 @@ struct NotificationTargetState {
     std::int64_t givenUp = 0;
     std::int64_t dropped = 0; // pushed out of a full queue
     std::int64_t queued = 0;
+};
+
+// How many settings were made or tried on a rail by a source with an outcome.
+struct VoltageSettingCount {
+    std::string rail;
+    std::string source;
+    std::string outcome;
+    std::int64_t count;
 };
 
 // What the export publishes of a monitoring session at one tick: a plain copy, taken on the
@@ -55,4 +64,7 @@ struct PublishedState {
     bool simulated = false;
     std::string version;
     std::vector<NotificationTargetState> notifications; // one for each notify target
+    std::vector<VoltageSettingCount> voltageSettings;   // by rail, source and outcome
+    std::optional<JournalRow> lastJournalRow; // the journal's last row, this run or before
+    std::string profileInForce;               // empty when no profile set all three rails
 };

@@ -104,6 +104,24 @@ Json LastSettingJson(const PublishedState& snapshot) {
     return {{"rail", setting.rail}, {"value", setting.value}, {"time", setting.time}};
 }
 
+Json Volts(const std::optional<double>& volts) {
+    return volts ? Json(*volts) : Json(nullptr);
+}
+
+// The voltage journal's last row and the profile in force.
+Json VoltageJson(const PublishedState& snapshot) {
+    Json last = nullptr;
+    if (const auto& row = snapshot.lastJournalRow) {
+        last = {{"time", row->time},          {"source", row->source},
+                {"profile", row->profile},    {"rail", row->rail},
+                {"value", row->value},        {"before", Volts(row->before)},
+                {"after", Volts(row->after)}, {"outcome", row->outcome}};
+    }
+    return {{"last", last},
+            {"profile",
+             snapshot.profileInForce.empty() ? Json(nullptr) : Json(snapshot.profileInForce)}};
+}
+
 } // namespace
 
 std::string StateJson(const PublishedState& snapshot, std::string_view computerName) {
@@ -116,6 +134,7 @@ std::string StateJson(const PublishedState& snapshot, std::string_view computerN
         {"alarms", AlarmsJson(snapshot)},
         {"guard", GuardJson(snapshot)},
         {"last_setting", LastSettingJson(snapshot)},
+        {"voltage", VoltageJson(snapshot)},
     };
     // A computer name that is not UTF-8 gets replacement characters rather than an exception.
     return state.dump(-1, ' ', false, Json::error_handler_t::replace);

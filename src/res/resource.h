@@ -87,6 +87,10 @@
 #define ID_FILE_OPTIONS 32801
 #define ID_TRAY_HISTORY 32802
 
+// The tray menu's profile items, one per profile of the settings in their order.
+#define ID_TRAY_PROFILE_FIRST 3400
+#define ID_TRAY_PROFILE_LAST 3479
+
 // Timer.
 #define IDT_REFRESH 1
 

@@ -3,6 +3,7 @@
 #include "platform/win/CodePageText.h"
 #include "platform/win/EventLog.h"
 #include "session/EventText.h"
+#include "session/VoltageEventText.h"
 
 #include <ServiceEvents.h>
 
@@ -92,4 +93,20 @@ void ServiceReporter::ExportFailed(const std::string& error) {
 void ServiceReporter::SettingsKept(const std::string& path,
                                    const std::vector<SettingsError>& errors) {
     ReportSettingsErrors(m_sink, path, errors, true);
+}
+
+void ServiceReporter::VoltageSet(const JournalRow& row) {
+    m_sink.Report(row.outcome == kJournalDone ? EVENTLOG_INFORMATION_TYPE : EVENTLOG_WARNING_TYPE,
+                  EVENT_VOLTAGE_SET, {VoltageSetText(row)});
+}
+
+void ServiceReporter::JournalFailed(const std::string& error) {
+    m_sink.Report(EVENTLOG_ERROR_TYPE, EVENT_JOURNAL_FAILED, {error});
+}
+
+void ServiceReporter::StartProfileTold(const StartProfileEvent& event) {
+    const bool information = event.kind == StartProfileEvent::Kind::Applied ||
+                             event.kind == StartProfileEvent::Kind::Cleared;
+    m_sink.Report(information ? EVENTLOG_INFORMATION_TYPE : EVENTLOG_WARNING_TYPE,
+                  EVENT_START_PROFILE, {StartProfileText(event)});
 }

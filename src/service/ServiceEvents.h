@@ -44,6 +44,9 @@ public:
     void LogDeleteFailed(const std::string& error) override;
     void ExportFailed(const std::string& error) override;
     void SettingsKept(const std::string& path, const std::vector<SettingsError>& errors) override;
+    void VoltageSet(const JournalRow& row) override;
+    void JournalFailed(const std::string& error) override;
+    void StartProfileTold(const StartProfileEvent& event) override;
 
 private:
     ServiceEventSink& m_sink;

@@ -15,6 +15,7 @@
 #include "session/SessionHost.h"
 #include "session/SystemTickClock.h"
 #include "session/TickLoop.h"
+#include "session/WallClock.h"
 #include "settings/SettingsFile.h"
 
 namespace {
@@ -125,9 +126,11 @@ int RunServiceSession(ServiceHost& service, const ServiceRunOptions& options,
     }
     host.Session().Start();
     host.KeepHistoryIn(JoinPath(ParentFolder(options.settingsPath), kHistoryFileName));
+    host.UseSettingsFile(options.settingsPath);
     if (std::string error; !host.StartExport(error)) {
         ReportExportFailed(events, error);
     }
+    host.ApplyStartProfile(WallClockNow());
 
     const auto activity = [&] {
         return ActivityOf(options.settingsPath, host.CurrentSettings(), host.Export());

@@ -3,12 +3,28 @@
 #include "hw/HardwareAddresses.h"
 #include "hw/PortIo.h"
 
+#include <algorithm>
+
 namespace {
 
 using Bus = BusArbiter::Bus;
 using Kind = VoltageCommand::Kind;
 
 constexpr double kMillivoltsPerVolt = 1000;
+
+std::string JournalOutcome(MonitoringSession::ApplyResult result) {
+    switch (result) {
+    case MonitoringSession::ApplyResult::Done:
+        return std::string(kJournalDone);
+    case MonitoringSession::ApplyResult::NoPortAccess:
+        return std::string(kJournalNoPortAccess);
+    case MonitoringSession::ApplyResult::BusBusy:
+        return std::string(kJournalBusBusy);
+    case MonitoringSession::ApplyResult::RegulatorSilent:
+        break;
+    }
+    return std::string(kJournalRegulatorSilent);
+}
 
 } // namespace
 
@@ -75,34 +91,136 @@ void MonitoringSession::Feed(const Readings& readings) {
 
 // The thermal guard's one action: the CPU back to the board's default, as the menu does it.
 void MonitoringSession::RestoreCpuDefault(const Readings& readings) {
-    bool done = false;
-    if (m_arbiter.Acquire(Bus::Smbus)) {
-        done = m_voltage.SetCpuDefaultVoltage();
-        m_arbiter.Release(Bus::Smbus);
-    }
-    if (done) {
-        Remember(*FindVoltageCommand(VoltageCommand::Rail::Cpu, "default"), readings.time);
-    }
-    const GuardEvent& event = m_guard.Restored(done, readings);
+    const ApplyResult result =
+        Apply(*FindVoltageCommand(VoltageCommand::Rail::Cpu, kDefaultVoltageValue), readings.time,
+              VoltageSource::Guard);
+    const GuardEvent& event = m_guard.Restored(result == ApplyResult::Done, readings);
     if (m_listeners.guard) {
         m_listeners.guard(event);
     }
 }
 
-MonitoringSession::ApplyResult MonitoringSession::Apply(const VoltageCommand& command, TimeMs now) {
+MonitoringSession::ApplyResult MonitoringSession::Apply(const VoltageCommand& command, TimeMs now,
+                                                        VoltageSource source) {
+    return Apply(command, now, source, {});
+}
+
+MonitoringSession::ApplyResult MonitoringSession::ApplyProfile(const VoltageProfile& profile,
+                                                               TimeMs now) {
+    const std::string* values[] = {&profile.cpu, &profile.memory, &profile.chipset};
+    for (std::size_t i = 0; i < g_voltageRails.size(); ++i) {
+        const VoltageCommand* command = FindVoltageCommand(g_voltageRails[i].rail, *values[i]);
+        const ApplyResult result = command != nullptr
+                                       ? Apply(*command, now, VoltageSource::Profile, profile.name)
+                                       : ApplyResult::RegulatorSilent;
+        if (result != ApplyResult::Done) {
+            return result;
+        }
+    }
+    return ApplyResult::Done;
+}
+
+MonitoringSession::ApplyResult MonitoringSession::Apply(const VoltageCommand& command, TimeMs now,
+                                                        VoltageSource source,
+                                                        const std::string& profile) {
+    JournalRow row;
+    row.time = now;
+    row.source = SourceName(source);
+    row.profile = profile;
+    row.rail = RailName(command.rail());
+    row.value = command.value;
+    row.simulated = m_simulated;
+    const ApplyResult result = Run(command, row);
+    if (result == ApplyResult::Done) {
+        Remember(command, now);
+    }
+    row.outcome = JournalOutcome(result);
+    ++m_settingCounts[{row.rail, row.source, row.outcome}];
+    Journal(row);
+    return result;
+}
+
+MonitoringSession::ApplyResult MonitoringSession::Run(const VoltageCommand& command,
+                                                      JournalRow& row) {
     if (!m_portAccess) {
         return ApplyResult::NoPortAccess;
     }
+    row.before = RailVolts(command.rail(), false);
     if (!m_arbiter.Acquire(Bus::Smbus)) {
         return ApplyResult::BusBusy;
     }
     const bool done = RunVoltageCommand(m_voltage, command);
     m_arbiter.Release(Bus::Smbus);
-    if (!done) {
-        return ApplyResult::RegulatorSilent;
+    row.after = RailVolts(command.rail(), true);
+    return done ? ApplyResult::Done : ApplyResult::RegulatorSilent;
+}
+
+std::optional<double> MonitoringSession::RailVolts(VoltageCommand::Rail rail, bool readBack) {
+    if (rail == VoltageCommand::Rail::Chipset) {
+        std::optional<float> volts = m_voltage.m_fChipsetVolt;
+        if (readBack && m_arbiter.Acquire(Bus::Smbus)) {
+            volts = m_voltage.ReadBackChipsetVoltage();
+            m_arbiter.Release(Bus::Smbus);
+        }
+        return volts;
     }
-    Remember(command, now);
-    return ApplyResult::Done;
+    if (!m_arbiter.Acquire(Bus::HardwareMonitor)) {
+        return std::nullopt;
+    }
+    m_readout.RefreshReadings();
+    m_arbiter.Release(Bus::HardwareMonitor);
+    return ValueOf(m_readout.Snapshot(),
+                   rail == VoltageCommand::Rail::Cpu ? Sensor::CpuVolts : Sensor::MemoryVolts);
+}
+
+void MonitoringSession::Journal(const JournalRow& row) {
+    Record(row);
+    if (!m_journalPath.empty()) {
+        if (const std::string error = AppendJournalRow(m_journalPath, row);
+            !error.empty() && m_listeners.journalFailed) {
+            m_listeners.journalFailed(error);
+        }
+    }
+    if (m_listeners.setting) {
+        m_listeners.setting(row);
+    }
+}
+
+// What a row says of the rails from now on.
+void MonitoringSession::Record(const JournalRow& row) {
+    m_lastRow = row;
+    if (row.outcome != kJournalDone) {
+        return;
+    }
+    for (std::size_t i = 0; i < g_voltageRails.size(); ++i) {
+        if (g_voltageRails[i].name == row.rail) {
+            m_railProfiles[i] = row.profile;
+        }
+    }
+}
+
+void MonitoringSession::UseJournal(std::string path, bool simulated) {
+    m_journalPath = std::move(path);
+    m_simulated = simulated;
+    const VoltageCommand* lastCpu = nullptr;
+    for (const JournalRow& row : ReadVoltageJournal(m_journalPath)) {
+        if (row.simulated != simulated) {
+            continue;
+        }
+        Record(row);
+        if (row.outcome == kJournalDone && row.rail == RailName(VoltageCommand::Rail::Cpu)) {
+            lastCpu = FindVoltageCommand(VoltageCommand::Rail::Cpu, row.value);
+        }
+    }
+    if (lastCpu != nullptr && lastCpu->kind == Kind::Cpu) {
+        m_guard.CpuSet(lastCpu->argument / kMillivoltsPerVolt);
+    }
+}
+
+std::string MonitoringSession::ProfileInForce() const {
+    const bool same = std::ranges::all_of(
+        m_railProfiles, [this](const std::string& name) { return name == m_railProfiles[0]; });
+    return same ? m_railProfiles[0] : std::string();
 }
 
 // A setting made becomes the reference of its rail's deviation alarm: the voltage it lands on

@@ -15,6 +15,11 @@
 #include "settings/Settings.h"
 #include "voltage/VoltageCommand.h"
 #include "voltage/VoltageControl.h"
+#include "voltage/VoltageJournal.h"
+#include "voltage/VoltageSource.h"
+
+#include <array>
+#include <map>
 
 #include <functional>
 #include <memory>
@@ -37,7 +42,14 @@ public:
         // The thermal guard restored the CPU default, or failed to; after a failure it does not
         // try again until the next CPU setting.
         std::function<void(const GuardEvent&)> guard;
+        // A setting was made or tried, as its journal row tells it.
+        std::function<void(const JournalRow&)> setting;
+        // A journal row could not be written: why, naming the file.
+        std::function<void(const std::string&)> journalFailed;
     };
+
+    // Settings made or tried, by rail, source and outcome.
+    using SettingCounts = std::map<std::array<std::string, 3>, long long>;
 
     struct TickCounts {
         long long read = 0;
@@ -71,8 +83,20 @@ public:
 
     // One refresh tick at `now`; skipped when another program holds the hardware monitor.
     TickResult Tick(TimeMs now);
-    // Makes one voltage setting, sharing the SMBus.
-    ApplyResult Apply(const VoltageCommand& command, TimeMs now);
+    // Every setting from now on goes into the voltage journal at `path` (UTF-8), its rows marked
+    // `simulated` or not. What the journal already holds of this board (real or simulated) is
+    // taken up: a CPU setting above the default in force (see ThermalGuard::CpuSet), the last
+    // row and the profile each rail was last set by.
+    void UseJournal(std::string path, bool simulated);
+    // Makes one voltage setting for `source`, sharing the SMBus: the rail is read back before
+    // and after it (the hardware monitor's reading, the regulator's chipset step), and the
+    // setting is journaled and told, whatever its outcome.
+    ApplyResult Apply(const VoltageCommand& command, TimeMs now, VoltageSource source);
+    // One setting per rail (CPU, memory, chipset) as Apply makes it, stopping at the first that
+    // is not done.
+    ApplyResult ApplyProfile(const VoltageProfile& profile, TimeMs now);
+    // Journals and tells a row that is no setting (a start that left its profile out).
+    void Journal(const JournalRow& row);
     // New limits and guard settings from now on; statistics and history stay. New alarm limits
     // apply to the alarms as they stand (see Alarms::ApplySettings).
     void ApplySettings(const Settings& settings);
@@ -99,6 +123,13 @@ public:
     std::optional<TimeMs> LastSettingTime() const { return m_lastSetting; }
     // The last voltage setting made through this session; empty before any.
     const std::optional<VoltageCommand>& LastSettingCommand() const { return m_lastCommand; }
+    // The last row journaled, this run or before; empty before any.
+    const std::optional<JournalRow>& LastJournalRow() const { return m_lastRow; }
+    // The profile that set all three rails last; empty when none did.
+    std::string ProfileInForce() const;
+    const SettingCounts& SettingsMade() const { return m_settingCounts; }
+    // Whether the journal's rows are marked simulated.
+    bool JournalSimulated() const { return m_simulated; }
     // What came of the thermal guard's last action; empty before any.
     const std::optional<GuardEvent>& LastGuardEvent() const { return m_guard.LastEvent(); }
 
@@ -106,6 +137,13 @@ private:
     void Feed(const Readings& readings);
     void RestoreCpuDefault(const Readings& readings);
     void Remember(const VoltageCommand& command, TimeMs now);
+    ApplyResult Apply(const VoltageCommand& command, TimeMs now, VoltageSource source,
+                      const std::string& profile);
+    ApplyResult Run(const VoltageCommand& command, JournalRow& row);
+    // The rail's voltage: the hardware monitor's reading; for the chipset the regulator's step,
+    // read back when `readBack`, else as last known.
+    std::optional<double> RailVolts(VoltageCommand::Rail rail, bool readBack);
+    void Record(const JournalRow& row);
 
     PortIo& m_io;
     BusArbiter& m_arbiter;
@@ -126,4 +164,9 @@ private:
     TickCounts m_counts;
     std::optional<TimeMs> m_lastSetting;
     std::optional<VoltageCommand> m_lastCommand;
+    std::string m_journalPath;
+    bool m_simulated = false;
+    std::optional<JournalRow> m_lastRow;
+    std::array<std::string, 3> m_railProfiles; // the profile of each rail's last setting
+    SettingCounts m_settingCounts;
 };

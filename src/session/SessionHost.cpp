@@ -48,16 +48,19 @@ SessionHost::SessionHost(PortIo& io, BusArbiter& arbiter, const Settings& settin
                                                      error));
                          })),
       m_host(HostName()) {
-    m_session.SetListeners({.alarm =
-                                [this](const AlarmEvent& event) {
-                                    m_reporter.Alarm(event);
-                                    Notify(AlarmNotifyEvent(event, m_host));
-                                },
-                            .guard =
-                                [this](const GuardEvent& event) {
-                                    m_reporter.Guard(event);
-                                    Notify(GuardNotifyEvent(event, m_host));
-                                }});
+    m_session.SetListeners(
+        {.alarm =
+             [this](const AlarmEvent& event) {
+                 m_reporter.Alarm(event);
+                 Notify(AlarmNotifyEvent(event, m_host));
+             },
+         .guard =
+             [this](const GuardEvent& event) {
+                 m_reporter.Guard(event);
+                 Notify(GuardNotifyEvent(event, m_host));
+             },
+         .setting = [this](const JournalRow& row) { m_reporter.VoltageSet(row); },
+         .journalFailed = [this](const std::string& error) { m_reporter.JournalFailed(error); }});
     if (!m_options.notifyClock) {
         m_options.notifyClock = SteadyMilliseconds;
     }
@@ -69,6 +72,29 @@ SessionHost::SessionHost(PortIo& io, BusArbiter& arbiter, const Settings& settin
     }
     m_log.SetLabels(SensorLabelsOf(settings));
     StartNotifier();
+}
+
+void SessionHost::UseSettingsFile(const std::string& path) {
+    m_session.UseJournal(VoltageJournalPath(path), m_options.simulated);
+    m_startProfile.emplace(path);
+}
+
+void SessionHost::ApplyStartProfile(TimeMs now) {
+    if (m_startProfile) {
+        TellStartProfile(m_startProfile->Start(m_session, CurrentSettings(), now));
+    }
+}
+
+void SessionHost::TellStartProfile(const std::optional<StartProfileEvent>& event) {
+    if (!event) {
+        return;
+    }
+    if (event->kind == StartProfileEvent::Kind::TurnedOff && event->detail.empty()) {
+        Settings settings = CurrentSettings();
+        settings.startProfile.enabled = false;
+        m_session.ApplySettings(settings);
+    }
+    m_reporter.StartProfileTold(*event);
 }
 
 SessionHost::~SessionHost() {
@@ -174,6 +200,9 @@ TickResult SessionHost::Tick(TimeMs now) {
             SaveHistory();
         }
         m_historySaved = now;
+    }
+    if (m_startProfile) {
+        TellStartProfile(m_startProfile->Observe(now));
     }
     if (result == TickResult::BusBusy) {
         if (!m_busyTold) {

@@ -6,6 +6,7 @@
 #include "notify/NotifyMessage.h"
 #include "session/MonitoringSession.h"
 #include "session/SessionReporter.h"
+#include "session/StartProfile.h"
 
 #include <functional>
 #include <memory>
@@ -50,6 +51,13 @@ public:
     MonitoringSession& Session() { return m_session; }
     const MonitoringSession& Session() const { return m_session; }
     const Settings& CurrentSettings() const { return m_session.CurrentSettings(); }
+
+    // The settings file in use (UTF-8): every voltage setting from now on is journaled beside it
+    // (see MonitoringSession::UseJournal), and the start profile's marker lies beside it.
+    void UseSettingsFile(const std::string& path);
+    // Applies the settings' start profile when apply-at-start is on (see StartProfile), with the
+    // session started; what came of it is told.
+    void ApplyStartProfile(TimeMs now);
 
     // Starts the export the settings ask for, sharing the session's history; from now on a
     // settings change restarts it as the reload rule says. Without an export asked for, true and
@@ -96,6 +104,7 @@ private:
     void Notify(const NotifyEvent& event);
     // Chip missing and readings stale, each posted once for each stretch.
     void WatchReadings(TimeMs now);
+    void TellStartProfile(const std::optional<StartProfileEvent>& event);
 
     SessionReporter& m_reporter;
     Options m_options;
@@ -112,4 +121,5 @@ private:
     std::string m_historyFile; // empty: the history is not kept
     bool m_historyRead = false;
     std::optional<TimeMs> m_historySaved;
+    std::optional<StartProfile> m_startProfile;
 };

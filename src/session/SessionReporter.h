@@ -2,7 +2,9 @@
 
 #include "readings/Alarms.h"
 #include "readings/ThermalGuard.h"
+#include "session/StartProfile.h"
 #include "settings/SettingsError.h"
+#include "voltage/VoltageJournal.h"
 
 #include <string>
 #include <vector>
@@ -17,6 +19,12 @@ public:
     virtual void Alarm(const AlarmEvent& /*event*/) {}
     // The thermal guard restored the CPU default, or failed to.
     virtual void Guard(const GuardEvent& /*event*/) {}
+    // A voltage setting was made or tried (any source), as journaled.
+    virtual void VoltageSet(const JournalRow& /*row*/) {}
+    // A row of the voltage journal could not be written.
+    virtual void JournalFailed(const std::string& /*error*/) {}
+    // What came of the profile to apply at the start.
+    virtual void StartProfileTold(const StartProfileEvent& /*event*/) {}
     // Ticks are skipped while another program holds the hardware monitor's bus: told once for
     // each stretch.
     virtual void BusBusy() {}

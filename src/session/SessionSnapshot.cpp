@@ -31,6 +31,11 @@ PublishedState SnapshotOf(const MonitoringSession& session, bool simulated, std:
     snapshot.guardRestored = session.GuardActions().restored;
     snapshot.guardFailed = session.GuardActions().failed;
     snapshot.lastSetting = session.LastSettingTime();
+    for (const auto& [key, count] : session.SettingsMade()) {
+        snapshot.voltageSettings.push_back({key[0], key[1], key[2], count});
+    }
+    snapshot.lastJournalRow = session.LastJournalRow();
+    snapshot.profileInForce = session.ProfileInForce();
     snapshot.simulated = simulated;
     snapshot.version = std::move(version);
     return snapshot;

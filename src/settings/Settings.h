@@ -4,6 +4,7 @@
 #include "settings/NotifySettings.h"
 
 #include <string>
+#include <vector>
 
 // What the program and the terminal tool read from the shared settings file. The defaults are
 // the file's defaults.
@@ -73,6 +74,27 @@ struct ExportSettings {
     bool operator==(const ExportSettings&) const = default;
 };
 
+// A named set of the three rails' values, as the voltage menu labels them ("1.340", "default",
+// "+0.03"): only values the board accepts.
+struct VoltageProfile {
+    std::string name; // UTF-8
+    std::string cpu;
+    std::string memory;
+    std::string chipset;
+
+    bool operator==(const VoltageProfile&) const = default;
+};
+
+// The profile applied at the start, off by default; a start finding that the last run which
+// applied it ended within `runSeconds` leaves it out (see StartProfile).
+struct StartProfileSettings {
+    bool enabled = false;
+    std::string profile;
+    double runSeconds = 300;
+
+    bool operator==(const StartProfileSettings&) const = default;
+};
+
 struct Settings {
     AlarmSettings alarms;
     GuardSettings guard;
@@ -80,6 +102,8 @@ struct Settings {
     ExportSettings exporting;
     SensorSettingsList sensors;
     NotifySettings notify;
+    std::vector<VoltageProfile> profiles;
+    StartProfileSettings startProfile;
 
     bool operator==(const Settings&) const = default;
 };

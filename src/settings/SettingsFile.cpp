@@ -12,6 +12,7 @@
 #include "settings/SettingsLimits.h"
 #include "settings/SettingsValidation.h"
 #include "settings/UnknownSettingsKeys.h"
+#include "settings/VoltageProfileSettings.h"
 
 #include <nlohmann/json.hpp>
 
@@ -272,6 +273,11 @@ std::vector<SettingsError> SettingsFile::Interpret(const std::string& text,
     ValueReader reader(m_path, positions);
     reader.Read(document, m_settings);
     std::vector<SettingsError> errors = std::move(reader).Errors();
+    for (SettingsError& error : ReadVoltageProfileSettings(document, m_settings)) {
+        error.file = m_path;
+        error.position = positions.Nearest(KeyPath(error.key));
+        errors.push_back(std::move(error));
+    }
     for (SettingsError& error : Validate(m_settings)) {
         error.file = m_path;
         error.position = positions.Nearest(KeyPath(error.key));

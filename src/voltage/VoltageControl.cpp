@@ -46,10 +46,13 @@ bool VoltageControl::SetChipsetVoltage(int code) {
 }
 
 void VoltageControl::ReadChipsetVoltage() {
+    m_fChipsetVolt = ReadBackChipsetVoltage();
+}
+
+std::optional<float> VoltageControl::ReadBackChipsetVoltage() {
     const auto codes = m_smbus.SmbusReadByte(kStepCodes);
-    if (codes) {
-        m_fChipsetVolt = ChipsetVoltage((*codes & kChipsetField) >> kChipsetFieldShift);
-    } else {
-        m_fChipsetVolt.reset();
+    if (!codes) {
+        return std::nullopt;
     }
+    return ChipsetVoltage((*codes & kChipsetField) >> kChipsetFieldShift);
 }

@@ -42,6 +42,9 @@ public:
     bool SetChipsetVoltage(int code);
     // Reads the chipset step back; on a failed read the value becomes unknown.
     void ReadChipsetVoltage();
+    // The chipset's nominal voltage as the regulator's step reads back now; none on a failed
+    // read. The value shown stays.
+    std::optional<float> ReadBackChipsetVoltage();
 
     // The chipset voltage the panel shows; empty while the regulator's step is unknown.
     std::optional<float> m_fChipsetVolt;

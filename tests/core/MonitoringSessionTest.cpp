@@ -107,7 +107,7 @@ struct SessionRig : SessionReporter {
     std::vector<SmbusTransaction> Smbus() const { return DecodeSmbus(io.trace); }
 
     MonitoringSession::ApplyResult Set(VoltageCommand::Rail rail, const char* value) {
-        return session.Apply(*FindVoltageCommand(rail, value), now);
+        return session.Apply(*FindVoltageCommand(rail, value), now, VoltageSource::Menu);
     }
 
     bool IsActive(Sensor sensor, AlarmKind kind) const {
@@ -187,7 +187,8 @@ TEST(MonitoringSession, TickReadsOnlyTheChipsWindowAndFeedsEveryConsumer) {
 // menu's own write, and never again during the same excursion.
 TEST(MonitoringSession, ThermalGuardRestoresTheDefaultOnce) {
     SessionRig rig(0x80, GuardOn());
-    ASSERT_EQ(rig.session.Apply(Command(VoltageCommand::Rail::Cpu, "1.540"), rig.now),
+    ASSERT_EQ(rig.session.Apply(Command(VoltageCommand::Rail::Cpu, "1.540"), rig.now,
+                                VoltageSource::Menu),
               MonitoringSession::ApplyResult::Done);
     const auto afterSetting = rig.Smbus();
     rig.TickFor(3000);
@@ -210,7 +211,8 @@ TEST(MonitoringSession, ThermalGuardRestoresTheDefaultOnce) {
 TEST(MonitoringSession, SnapshotCarriesTheTicksTheGuardsActionsAndTheLastSetting) {
     SessionRig rig(0x80, GuardOn());
     rig.now = 1000;
-    ASSERT_EQ(rig.session.Apply(Command(VoltageCommand::Rail::Cpu, "1.540"), rig.now),
+    ASSERT_EQ(rig.session.Apply(Command(VoltageCommand::Rail::Cpu, "1.540"), rig.now,
+                                VoltageSource::Menu),
               MonitoringSession::ApplyResult::Done);
     rig.TickFor(10000);
     ASSERT_EQ(rig.guardEvents.size(), 1u);
@@ -230,7 +232,8 @@ TEST(MonitoringSession, SnapshotCarriesTheTicksTheGuardsActionsAndTheLastSetting
 TEST(MonitoringSession, ThermalGuardReportsAFailedWriteAndDoesNotRetry) {
     SessionRig rig(0x84, GuardOn());
     rig.io.Script(kStatusPort, {0x80, 0x80, 0x80}); // the setting's three writes succeed
-    ASSERT_EQ(rig.session.Apply(Command(VoltageCommand::Rail::Cpu, "1.540"), rig.now),
+    ASSERT_EQ(rig.session.Apply(Command(VoltageCommand::Rail::Cpu, "1.540"), rig.now,
+                                VoltageSource::Menu),
               MonitoringSession::ApplyResult::Done);
     const std::size_t afterSetting = rig.Smbus().size();
     rig.TickFor(60000);
@@ -541,7 +544,8 @@ TEST(MonitoringSession, CountsKeepTheFirstTickWhileTheBusIsHeldAndThenTheLastRea
 TEST(MonitoringSession, ApplyTellsWhyASettingWasNotMade) {
     using Result = MonitoringSession::ApplyResult;
     SessionRig failing(0x84);
-    EXPECT_EQ(failing.session.Apply(Command(VoltageCommand::Rail::Memory, "+0.03"), 0),
+    EXPECT_EQ(failing.session.Apply(Command(VoltageCommand::Rail::Memory, "+0.03"), 0,
+                                    VoltageSource::Menu),
               Result::RegulatorSilent);
 
     RecordingPortSpace io;
@@ -549,7 +553,7 @@ TEST(MonitoringSession, ApplyTellsWhyASettingWasNotMade) {
     UnsharedBus bus;
     MonitoringSession refused(io, bus, Settings{});
     EXPECT_FALSE(refused.GrantPortAccess());
-    EXPECT_EQ(refused.Apply(Command(VoltageCommand::Rail::Cpu, "default"), 0),
+    EXPECT_EQ(refused.Apply(Command(VoltageCommand::Rail::Cpu, "default"), 0, VoltageSource::Menu),
               Result::NoPortAccess);
     EXPECT_TRUE(io.trace.empty());
 }

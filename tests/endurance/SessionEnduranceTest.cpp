@@ -340,9 +340,9 @@ TEST(SessionEnduranceTest, HundredDaysOfTicksKeepMemoryCostAndFilesSteady) {
         if (scenarioDay) {
             excursion = day == 0 ? &first : &last;
             if (ofDay == kHeatFrom - 10 * kSecond) {
-                EXPECT_EQ(
-                    session.Apply(*FindVoltageCommand(VoltageCommand::Rail::Cpu, "1.540"), now),
-                    MonitoringSession::ApplyResult::Done);
+                EXPECT_EQ(session.Apply(*FindVoltageCommand(VoltageCommand::Rail::Cpu, "1.540"),
+                                        now, VoltageSource::Menu),
+                          MonitoringSession::ApplyResult::Done);
             }
             port.hot = ofDay >= kHeatFrom && ofDay < kHeatFrom + kHeatFor;
             if (ofDay == kHeatFrom) {

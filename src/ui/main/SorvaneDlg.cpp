@@ -121,6 +121,7 @@ BOOL CSorvaneDlg::OnInitDialog() {
     if (!m_bSimulated) {
         m_host.KeepHistoryIn(JoinPath(ProgramConfigFolder(), kHistoryFileName));
     }
+    m_host.ApplyStartProfile(WallClockNow());
     SetTimer(IDT_REFRESH, static_cast<UINT>(kNominalTickIntervalMs), nullptr);
     StartExport();
     TellSettingsErrors();
@@ -148,7 +149,12 @@ void CSorvaneDlg::OnFileExit() {
 }
 
 void CSorvaneDlg::RunVoltage(UINT id) {
-    switch (m_host.Session().Apply(*FindVoltageCommand(id), WallClockNow())) {
+    TellApplyResult(
+        m_host.Session().Apply(*FindVoltageCommand(id), WallClockNow(), VoltageSource::Menu));
+}
+
+void CSorvaneDlg::TellApplyResult(ApplyResult result) {
+    switch (result) {
     case ApplyResult::Done:
         break;
     case ApplyResult::NoPortAccess:

@@ -54,6 +54,8 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnInitDialog() override;
+    // The tray menu's profile items, then the message map's commands.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     void OnSysCommand(UINT nID, LPARAM lParam);
     void OnPaint();
@@ -107,6 +109,12 @@ private:
     void ComeForward();
     // Makes the setting of voltage menu item `id`, telling the user when it cannot be made.
     void RunVoltage(UINT id);
+    // Tells the user why a voltage setting was not made; nothing when it was.
+    void TellApplyResult(MonitoringSession::ApplyResult result);
+    // Applies the settings' profile `index` as the tray's "配置" menu asks.
+    void ApplyProfile(std::size_t index);
+    void StartProfileTold(const StartProfileEvent& event) override;
+    void JournalFailed(const std::string& error) override;
 
     // Publishes as the settings ask, telling the user when it cannot.
     void StartExport();

@@ -3,6 +3,7 @@
 
 #include "framework/CWinApp.h"
 #include "ui/main/SingleInstance.h"
+#include "ui/text/Utf8Text.h"
 
 namespace {
 
@@ -61,7 +62,11 @@ void CSorvaneDlg::OnTrayNotify(LPARAM mouseMessage) {
     if (mouseMessage == WM_LBUTTONDBLCLK) {
         ShowMainWindow();
     } else if (mouseMessage == WM_RBUTTONDOWN) {
-        ShowTrayMenu();
+        std::vector<std::string> profiles;
+        for (const VoltageProfile& profile : m_host.CurrentSettings().profiles) {
+            profiles.push_back(GbkFromUtf8(profile.name));
+        }
+        ShowTrayMenu(profiles);
     }
 }
 

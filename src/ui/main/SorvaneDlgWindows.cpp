@@ -8,6 +8,7 @@
 void CSorvaneDlg::UseSettingsFile(SettingsFile& file, std::vector<SettingsError> loadErrors) {
     m_settingsFile = &file;
     m_settingsErrors = std::move(loadErrors);
+    m_host.UseSettingsFile(file.Path());
 }
 
 CHistoryDlg* CSorvaneDlg::HistoryWindow() const {

@@ -5,6 +5,7 @@
 #include "framework/CWnd.h"
 #include "framework/Gbk.h"
 #include "framework/TextLanguage.h"
+#include "ui/main/ProfileMenu.h"
 
 #include <algorithm>
 #include <iterator>
@@ -97,11 +98,14 @@ bool TrayIcon::OnTaskbarCreated(UINT message) {
     return true;
 }
 
-void ShowTrayMenu() {
+void ShowTrayMenu(const std::vector<std::string>& profiles) {
     CMenu menu;
     menu.LoadMenu(IDR_TRAY_MENU);
     CMenu* popup = menu.GetSubMenu(kTrayMenuPopup);
     CWnd* owner = AfxGetMainWnd();
+    if (popup != nullptr && !profiles.empty()) {
+        AddProfileMenu(*popup, profiles);
+    }
     if (popup != nullptr && owner != nullptr) {
         POINT cursor{};
         GetCursorPos(&cursor);

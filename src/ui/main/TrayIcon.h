@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "res/resource.h"
 
 #include <windows.h>
@@ -42,5 +45,6 @@ private:
 };
 
 // Tracks the tray menu's popup at the cursor for the main window, loading the menu for this
-// one showing and destroying it when the popup closes.
-void ShowTrayMenu();
+// one showing and destroying it when the popup closes. With `profiles` (GBK names) the popup
+// also holds a "配置" submenu listing them (see AddProfileMenu).
+void ShowTrayMenu(const std::vector<std::string>& profiles = {});

@@ -36,6 +36,7 @@ declare -A restart_may_help=(
     [5]="the regulator did not answer: set alone"
     [8]="the Windows service's commands" [9]="the Windows service's commands"
     [10]="the Windows service's commands"
+    [11]="the Windows logon task's commands" [12]="notify test alone"
 )
 statuses=$(tr -d '\n' <"$root/src/ctl/ExitCode.h" | grep -oE 'kExit[A-Za-z]+ *= *[0-9]+' |
     grep -oE '[0-9]+$' | sort -n)

@@ -43,7 +43,7 @@ void FillDay(SimulatedBoard& board, MonitoringSession& session) {
         board.Advance(kTickMs);
         const TimeMs intoDay = time - kStart;
         if (intoDay == kDayMs / 2) {
-            session.Apply(*raise, time);
+            session.Apply(*raise, time, VoltageSource::Menu);
         }
         const bool gap = intoDay >= 19 * CHistoryDlg::kHour && intoDay < 20 * CHistoryDlg::kHour;
         if (!gap) {

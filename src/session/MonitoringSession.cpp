@@ -156,6 +156,18 @@ MonitoringSession::ApplyResult MonitoringSession::Run(const VoltageCommand& comm
 }
 
 std::optional<double> MonitoringSession::RailVolts(VoltageCommand::Rail rail, bool readBack) {
+    if (!m_readAroundSettings) {
+        if (readBack) {
+            return std::nullopt;
+        }
+        if (rail == VoltageCommand::Rail::Chipset) {
+            return m_voltage.m_fChipsetVolt;
+        }
+        const std::optional<Readings>& latest = Latest();
+        return latest ? ValueOf(*latest, rail == VoltageCommand::Rail::Cpu ? Sensor::CpuVolts
+                                                                           : Sensor::MemoryVolts)
+                      : std::nullopt;
+    }
     if (rail == VoltageCommand::Rail::Chipset) {
         std::optional<float> volts = m_voltage.m_fChipsetVolt;
         if (readBack && m_arbiter.Acquire(Bus::Smbus)) {

@@ -88,6 +88,10 @@ public:
     // taken up: a CPU setting above the default in force (see ThermalGuard::CpuSet), the last
     // row and the profile each rail was last set by.
     void UseJournal(std::string path, bool simulated);
+    // From now on a setting touches the regulator alone: the journal takes the rail before it
+    // from the last tick's readings and leaves the rail after it unread. The window program's
+    // voltage menu works so.
+    void ReadNothingAroundSettings() { m_readAroundSettings = false; }
     // Makes one voltage setting for `source`, sharing the SMBus: the rail is read back before
     // and after it (the hardware monitor's reading, the regulator's chipset step), and the
     // setting is journaled and told, whatever its outcome.
@@ -166,6 +170,7 @@ private:
     std::optional<VoltageCommand> m_lastCommand;
     std::string m_journalPath;
     bool m_simulated = false;
+    bool m_readAroundSettings = true;
     std::optional<JournalRow> m_lastRow;
     std::array<std::string, 3> m_railProfiles; // the profile of each rail's last setting
     SettingCounts m_settingCounts;

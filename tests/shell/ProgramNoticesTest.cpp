@@ -41,8 +41,9 @@ protected:
     }
 };
 
-// The simulated board whose CPU temperature register can be made to read 0xFF (255 degrees) while
-// the chip's other registers answer as usual.
+// The simulated board whose CPU temperature register can be made to read 0x78 (120 degrees: hot,
+// yet a reading a CPU can give, which 0xFF, an open thermistor, is not) while the chip's other
+// registers answer as usual.
 class OverheatingBoard final : public PortIo {
 public:
     bool InitializeWinIo() override { return m_board.InitializeWinIo(); }
@@ -50,7 +51,7 @@ public:
         const int value = m_board._inp(port);
         const bool cpuTemperature = port == HwMonitor::kIndexPort + HwMonitor::kDataPortOffset &&
                                     m_index == hwm::kCpuTemperature;
-        return overheating && cpuTemperature ? 0xFF : value;
+        return overheating && cpuTemperature ? 0x78 : value;
     }
     int _outp(std::uint16_t port, int value) override {
         if (port == HwMonitor::kIndexPort) {
@@ -67,9 +68,10 @@ private:
     int m_index = -1;
 };
 
-// Limits that only the CPU temperature can pass.
+// Limits that only the CPU temperature can pass, its jump taken at once.
 Settings OnlyCpuTemperatureAlarm() {
     Settings settings;
+    settings.sensors[SensorIndex(Sensor::CpuTemp)].spikeCheck = false;
     settings.alarms.systemTemp = {1000, 999};
     settings.alarms.v12 = {0, 1000};
     settings.alarms.fanMinRpm = 0;
@@ -91,7 +93,7 @@ protected:
     MessageBoxCloser closer;
 };
 
-// A CPU temperature of 255 degrees raises the CPU temperature alarm (limit 70) on its second
+// A CPU temperature of 120 degrees raises the CPU temperature alarm (limit 70) on its second
 // tick.
 TEST_F(ProgramNoticesTest, ARaisedAlarmShowsOneBalloonAndAClearedOneNone) {
     ShellRecordingDialog dlg(board, bus, true, nullptr, OnlyCpuTemperatureAlarm());
@@ -115,7 +117,7 @@ TEST_F(ProgramNoticesTest, ARaisedAlarmShowsOneBalloonAndAClearedOneNone) {
         EXPECT_EQ(record.uFlags, static_cast<UINT>(NIF_INFO));
         EXPECT_EQ(record.dwInfoFlags, static_cast<DWORD>(NIIF_WARNING));
         EXPECT_EQ(std::wstring(record.szInfoTitle), L"CPU温度过高");
-        EXPECT_EQ(std::wstring(record.szInfo), L"CPU温度 255 ℃，上限 70 ℃");
+        EXPECT_EQ(std::wstring(record.szInfo), L"CPU温度 120 ℃，上限 70 ℃");
 
         board.overheating = false;
         Ticks(d, 3);
@@ -173,9 +175,9 @@ TEST_F(ProgramNoticesTest, TheGuardsActionShowsABalloonAndAMessage) {
         ASSERT_EQ(dlg.sent.size(), 1u);
         EXPECT_EQ(std::wstring(dlg.sent[0].record.szInfoTitle), L"过热保护");
         EXPECT_EQ(std::wstring(dlg.sent[0].record.szInfo),
-                  L"CPU温度 255 ℃，CPU电压已恢复为默认值。");
+                  L"CPU温度 120 ℃，CPU电压已恢复为默认值。");
         ASSERT_TRUE(PumpUntil([&] { return !closer.boxes.empty(); }, kNoticeMs));
-        EXPECT_EQ(closer.boxes[0].text, L"过热保护：CPU温度 255 ℃，CPU电压已恢复为默认值。");
+        EXPECT_EQ(closer.boxes[0].text, L"过热保护：CPU温度 120 ℃，CPU电压已恢复为默认值。");
         EXPECT_EQ(closer.boxes[0].owner, d.m_hWnd);
     });
     EXPECT_EQ(closer.boxes.size(), 1u);

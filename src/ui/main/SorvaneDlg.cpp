@@ -34,7 +34,9 @@ CSorvaneDlg::CSorvaneDlg(PortIo& io, BusArbiter& arbiter, bool simulated, CWnd* 
                                                               .version = SORVANE_VERSION,
                                                               .push = [this] { UpdateData(FALSE); },
                                                               .overrides = {}}),
-      m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)) {}
+      m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)) {
+    m_host.Session().ReadNothingAroundSettings();
+}
 
 const MessageMap* CSorvaneDlg::GetMessageMap() const {
     static constexpr MessageMapEntry entries[] = {

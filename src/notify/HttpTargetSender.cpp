@@ -151,7 +151,7 @@ std::string Rfc3339Utc(TimeMs time) {
     const long long days = time >= 0 ? time / kMsPerDay : (time - kMsPerDay + 1) / kMsPerDay;
     const long long inDay = time - days * kMsPerDay;
     const auto [year, month, day] = CivilDate(days);
-    std::array<char, 32> text{};
+    std::array<char, 128> text{}; // room for any int and long long the format could print
     std::snprintf(text.data(), text.size(), "%04d-%02d-%02dT%02lld:%02lld:%02lld.%03lldZ", year,
                   month, day, inDay / 3'600'000, inDay / 60'000 % 60, inDay / 1000 % 60,
                   inDay % 1000);

@@ -8,6 +8,7 @@
 #include "framework/WindowText.h"
 #include "settings/SettingsFields.h"
 #include "settings/SettingsValidation.h"
+#include "ui/options/FieldText.h"
 #include "ui/options/OptionsFields.h"
 #include "ui/options/SensorOptionsDlg.h"
 #include "ui/text/Utf8Text.h"
@@ -25,38 +26,6 @@ constexpr const char* kNoLogFolderText = "“日志文件夹”在记录读数�
 constexpr const char* kNotSavedText = "设置无法保存：\n";
 constexpr const char* kLogFolderTitle = "选择CSV日志的文件夹";
 constexpr const char* kTextfileFolderTitle = "选择导出文本文件的文件夹";
-constexpr const char* kNumberCharacters = "0123456789.+-eE";
-
-SettingsValueRef MemberOf(Settings& settings, std::string_view key) {
-    const auto fields = SettingsFields();
-    return std::ranges::find(fields, key, &SettingsField::key)->locate(settings);
-}
-
-// The shortest text that reads back as the same number.
-std::wstring NumberText(double value) {
-    const std::string text = ShortestNumberText(value);
-    return std::wstring(text.begin(), text.end());
-}
-
-std::optional<double> ParseNumber(const std::wstring& wide) {
-    const std::string text = Utf8FromWide(wide);
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        return std::nullopt;
-    }
-    const std::string number = text.substr(first, text.find_last_not_of(" \t") + 1 - first);
-    // Decimal only (no hexadecimal, infinity or inner spaces); the program keeps the C locale, so
-    // strtod reads '.' as the decimal point.
-    if (number.find_first_not_of(kNumberCharacters) != std::string::npos) {
-        return std::nullopt;
-    }
-    char* end = nullptr;
-    const double value = std::strtod(number.c_str(), &end);
-    if (end != number.c_str() + number.size() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 std::optional<std::wstring> BrowseForFolder(HWND owner, const char* title) {
     const std::wstring wideTitle = WideFromGbk(ShownText(title));

@@ -5,6 +5,7 @@
 #include "framework/WindowText.h"
 #include "settings/SettingsFields.h"
 #include "settings/SettingsValidation.h"
+#include "ui/options/FieldText.h"
 #include "ui/options/SensorOptionsFields.h"
 #include "ui/text/Utf8Text.h"
 
@@ -12,41 +13,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
-
-namespace {
-
-constexpr const char* kNumberCharacters = "0123456789.+-eE";
-
-SettingsValueRef MemberOf(Settings& settings, std::string_view key) {
-    const auto fields = SettingsFields();
-    return std::ranges::find(fields, key, &SettingsField::key)->locate(settings);
-}
-
-std::wstring NumberText(double value) {
-    const std::string text = ShortestNumberText(value);
-    return std::wstring(text.begin(), text.end());
-}
-
-// A decimal number, spaces around it allowed; nothing else.
-std::optional<double> ParseNumber(const std::wstring& wide) {
-    const std::string text = Utf8FromWide(wide);
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        return std::nullopt;
-    }
-    const std::string number = text.substr(first, text.find_last_not_of(" \t") + 1 - first);
-    if (number.find_first_not_of(kNumberCharacters) != std::string::npos) {
-        return std::nullopt;
-    }
-    char* end = nullptr;
-    const double value = std::strtod(number.c_str(), &end);
-    if (end != number.c_str() + number.size() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-} // namespace
 
 CSensorOptionsDlg::CSensorOptionsDlg(const Settings& settings)
     : CDialog(IDD), m_settings(settings) {}

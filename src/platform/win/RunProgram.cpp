@@ -2,6 +2,7 @@
 
 #include "platform/win/CodePageText.h"
 #include "platform/win/OwnedHandles.h"
+#include "platform/win/QuotedArgument.h"
 #include "platform/win/Win32Error.h"
 
 #include <windows.h>
@@ -10,26 +11,6 @@
 #include <map>
 
 namespace {
-
-// One argument as the C runtime's command-line parser reads it back.
-std::wstring QuotedArgument(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        return argument;
-    }
-    std::wstring quoted = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(backslashes * 2, L'\\');
-    return quoted + L"\"";
-}
 
 struct Caseless {
     bool operator()(const std::wstring& a, const std::wstring& b) const {

@@ -280,6 +280,8 @@ TEST(SessionEnduranceTest, HundredDaysOfTicksKeepMemoryCostAndFilesSteady) {
     Settings settings;
     settings.guard.enabled = true;
     settings.log = {true, Utf8(directory), 60, kKeepDays};
+    // The board heats in one step, which the guard's timing below counts from.
+    settings.sensors[SensorIndex(Sensor::CpuTemp)].spikeCheck = false;
     EnduranceReporter reporter;
     SessionHost host(port, bus, settings, reporter, {});
     MonitoringSession& session = host.Session();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/SensorSettings.h"
 #include "settings/NotifySettings.h"
+#include "settings/SensorSettings.h"
 
 #include <string>
 #include <vector>

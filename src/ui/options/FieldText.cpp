@@ -1,6 +1,7 @@
 #include "ui/options/FieldText.h"
 
 #include "export/NumberText.h"
+#include "framework/WindowText.h"
 #include "ui/text/Utf8Text.h"
 
 #include <algorithm>
@@ -40,4 +41,22 @@ std::optional<double> ParseNumber(const std::wstring& wide) {
         return std::nullopt;
     }
     return value;
+}
+
+bool ReadField(HWND control, std::string_view key, Settings& settings) {
+    bool read = true;
+    std::visit(
+        [&]<typename T>(T* value) {
+            if constexpr (std::is_same_v<T, double>) {
+                const auto number = ParseNumber(WindowTextOf(control));
+                read = number.has_value();
+                *value = number.value_or(*value);
+            } else if constexpr (std::is_same_v<T, bool>) {
+                *value = ::SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+            } else {
+                *value = Utf8FromWide(WindowTextOf(control));
+            }
+        },
+        MemberOf(settings, key));
+    return read;
 }

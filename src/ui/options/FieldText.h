@@ -3,6 +3,8 @@
 #include "settings/Settings.h"
 #include "settings/SettingsFields.h"
 
+#include <windows.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,3 +20,7 @@ std::wstring NumberText(double value);
 // A decimal number, spaces around it allowed; nothing else (no hexadecimal, infinity or inner
 // spaces).
 std::optional<double> ParseNumber(const std::wstring& wide);
+
+// Reads `control`'s text (or its check) into the member of `settings` that `key` names; false
+// when a number field holds no number (the member then keeps its value).
+bool ReadField(HWND control, std::string_view key, Settings& settings);

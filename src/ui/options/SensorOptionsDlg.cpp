@@ -45,22 +45,9 @@ void CSensorOptionsDlg::OnOK() {
         firstBadControl = firstBadControl == 0 ? field.control : firstBadControl;
     };
     for (const OptionsField& field : SensorOptionsFields()) {
-        const HWND control = GetDlgItem(field.control);
-        std::visit(
-            [&]<typename T>(T* value) {
-                if constexpr (std::is_same_v<T, double>) {
-                    if (const auto number = ParseNumber(WindowTextOf(control))) {
-                        *value = *number;
-                    } else {
-                        tell(field, NotANumberText(field));
-                    }
-                } else if constexpr (std::is_same_v<T, bool>) {
-                    *value = ::SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
-                } else {
-                    *value = Utf8FromWide(WindowTextOf(control));
-                }
-            },
-            MemberOf(settings, field.key));
+        if (!ReadField(GetDlgItem(field.control), field.key, settings)) {
+            tell(field, NotANumberText(field));
+        }
     }
     if (problems.empty()) {
         for (const SettingsError& error : Validate(settings)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // The display texts of the main dialog's eight reading boxes (GBK), in binding order.
@@ -11,6 +12,9 @@ struct SensorPanel {
 
     int m_nCpuTemp = 0;
     int m_nSysTemp = 0;
+    // What a temperature box shows in place of its number when the sensor has none this tick.
+    std::optional<std::string> m_cpuTempText;
+    std::optional<std::string> m_sysTempText;
     std::string m_strCpuVolt;
     std::string m_strCpuFan = kNoFanText;
     std::string m_strSysFan = kNoFanText;

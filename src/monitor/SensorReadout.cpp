@@ -19,6 +19,21 @@ constexpr double VoltsOf(int reading) {
     return (reading * kVoltageStepMillivolts) / 1000.0;
 }
 
+// The text of a sensor that has no value though its registers answered; none where it has one.
+std::optional<std::string> NoValueText(const Readings& readings, Sensor sensor) {
+    if (readings.ignored & SensorBit(sensor)) {
+        return std::string();
+    }
+    if (readings.invalid & SensorBit(sensor)) {
+        return SensorPanel::kNoReadingText;
+    }
+    return std::nullopt;
+}
+
+std::string VoltageText(const Readings& readings, Sensor sensor, double volts) {
+    return NoValueText(readings, sensor).value_or(FormatReading(sensor, volts));
+}
+
 std::string FanText(const FanReading& fan) {
     switch (fan.state) {
     case FanReading::State::Running:
@@ -39,8 +54,17 @@ int SensorReadout::Read(int reg) {
     return value;
 }
 
+Readings SensorReadout::Shown() const {
+    Readings shown = m_readings;
+    if (m_screen) {
+        m_screen(shown);
+    }
+    return shown;
+}
+
 void SensorReadout::RefreshReadings() {
     m_onlyOnes = true;
+    m_readings.chipMissing = false; // known once every register is read
     const int saved = Read(HwMonitor::kBankSelectRegister);
     ReadTemperatures();
     ReadVoltages();
@@ -54,8 +78,11 @@ void SensorReadout::ReadTemperatures() {
     m_readings.cpuTemp = Read(kCpuTemperature);
     m_monitor.SelectBank(0);
     m_readings.systemTemp = Read(kSystemTemperature);
-    m_panel.m_nCpuTemp = m_readings.cpuTemp;
-    m_panel.m_nSysTemp = m_readings.systemTemp;
+    const Readings shown = Shown();
+    m_panel.m_nCpuTemp = shown.cpuTemp;
+    m_panel.m_nSysTemp = shown.systemTemp;
+    m_panel.m_cpuTempText = NoValueText(shown, Sensor::CpuTemp);
+    m_panel.m_sysTempText = NoValueText(shown, Sensor::SystemTemp);
     m_push();
 }
 
@@ -68,11 +95,12 @@ void SensorReadout::ReadVoltages() {
     const float v = static_cast<float>(VoltsOf(Read(k12Voltage)));
     m_readings.v12Volts = ((k12VoltDividerUpper + k12VoltDividerLower) * v) / k12VoltDividerLower;
     m_readings.chipsetVolts = m_chipsetVolt;
-    m_panel.m_strMemVolt = FormatReading(Sensor::MemoryVolts, m_readings.memoryVolts);
-    m_panel.m_strCpuVolt = FormatReading(Sensor::CpuVolts, m_readings.cpuVolts);
-    m_panel.m_str12V = FormatReading(Sensor::V12Volts, m_readings.v12Volts);
-    m_panel.m_strChipsetVolt = m_readings.chipsetVolts
-                                   ? FormatReading(Sensor::ChipsetVolts, *m_readings.chipsetVolts)
+    const Readings shown = Shown();
+    m_panel.m_strMemVolt = VoltageText(shown, Sensor::MemoryVolts, shown.memoryVolts);
+    m_panel.m_strCpuVolt = VoltageText(shown, Sensor::CpuVolts, shown.cpuVolts);
+    m_panel.m_str12V = VoltageText(shown, Sensor::V12Volts, shown.v12Volts);
+    m_panel.m_strChipsetVolt = shown.chipsetVolts
+                                   ? VoltageText(shown, Sensor::ChipsetVolts, *shown.chipsetVolts)
                                    : std::string();
     m_push();
 }
@@ -95,7 +123,8 @@ void SensorReadout::ReadFans() {
     m_monitor.SelectBank(0);
     m_readings.systemFan = ReadFanSpeed(kSystemFan);
     m_readings.cpuFan = ReadFanSpeed(kCpuFan);
-    m_panel.m_strSysFan = FanText(m_readings.systemFan);
-    m_panel.m_strCpuFan = FanText(m_readings.cpuFan);
+    const Readings shown = Shown();
+    m_panel.m_strSysFan = NoValueText(shown, Sensor::SystemFan).value_or(FanText(shown.systemFan));
+    m_panel.m_strCpuFan = NoValueText(shown, Sensor::CpuFan).value_or(FanText(shown.cpuFan));
     m_push();
 }

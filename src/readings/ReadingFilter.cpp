@@ -80,45 +80,90 @@ void ReadingFilter::Screen(Readings& readings) {
     }
 }
 
-void ReadingFilter::ScreenSensor(Readings& readings, Sensor sensor) {
+ReadingFilter::Verdict ReadingFilter::Judge(Sensor sensor,
+                                            const std::optional<double>& value) const {
     const int index = SensorIndex(sensor);
-    const SensorSettings& own = m_settings[index];
-    Track& track = m_tracks[index];
-    if (own.ignore) {
-        readings.ignored |= SensorBit(sensor);
-        return;
+    if (m_settings[index].ignore) {
+        return Verdict::Ignored;
     }
-    const std::optional<double> value = ValueOf(readings, sensor);
     if (!value) {
-        DropHeld(sensor);
-        return;
+        return Verdict::NoValue;
     }
     const Plausibility& plausible = PlausibilityOf(sensor);
     if (*value < plausible.low || *value > plausible.high) {
+        return Verdict::OutOfRange;
+    }
+    const Track& track = m_tracks[index];
+    const bool held = Checked(sensor, *value) && !Within(sensor, *value, track.taken) &&
+                      !(track.held && Within(sensor, *value, track.held));
+    return held ? Verdict::HeldBack : Verdict::Taken;
+}
+
+bool ReadingFilter::Checked(Sensor sensor, double value) const {
+    const int index = SensorIndex(sensor);
+    // A fan stopping or starting is taken at once: its tachometer stops or starts at once.
+    const bool stopOrStart = IsFan(sensor) && (value == 0 || m_tracks[index].taken == 0.0);
+    return m_settings[index].spikeCheck && PlausibilityOf(sensor).maxStep > 0 && !stopOrStart;
+}
+
+bool ReadingFilter::Within(Sensor sensor, double value, const std::optional<double>& from) {
+    return !from || std::fabs(value - *from) <= PlausibilityOf(sensor).maxStep;
+}
+
+void ReadingFilter::Mark(Readings& readings, Sensor sensor, Verdict verdict, double value) const {
+    switch (verdict) {
+    case Verdict::Ignored:
+        readings.ignored |= SensorBit(sensor);
+        break;
+    case Verdict::OutOfRange:
+    case Verdict::HeldBack:
         readings.invalid |= SensorBit(sensor);
+        break;
+    case Verdict::Taken:
+        if (const SensorSettings& own = m_settings[SensorIndex(sensor)];
+            own.scale != 1 || own.offset != 0) {
+            SetValue(readings, sensor, value * own.scale + own.offset);
+        }
+        break;
+    case Verdict::NoValue:
+        break;
+    }
+}
+
+void ReadingFilter::Preview(Readings& readings) const {
+    for (const SensorInfo& info : g_sensors) {
+        const std::optional<double> value = ValueOf(readings, info.sensor);
+        Mark(readings, info.sensor, Judge(info.sensor, value), value.value_or(0));
+    }
+}
+
+void ReadingFilter::ScreenSensor(Readings& readings, Sensor sensor) {
+    const std::optional<double> value = ValueOf(readings, sensor);
+    const Verdict verdict = Judge(sensor, value);
+    Mark(readings, sensor, verdict, value.value_or(0));
+    Track& track = m_tracks[SensorIndex(sensor)];
+    switch (verdict) {
+    case Verdict::Ignored:
+        return;
+    case Verdict::NoValue:
+        DropHeld(sensor);
+        return;
+    case Verdict::OutOfRange:
         Count(sensor, RejectReason::Range);
         DropHeld(sensor);
         return;
-    }
-    const auto within = [&](const std::optional<double>& from) {
-        return !from || std::fabs(*value - *from) <= plausible.maxStep;
-    };
-    // A fan stopping or starting is taken at once: its tachometer stops or starts at once.
-    const bool stopOrStart = IsFan(sensor) && (*value == 0 || track.taken == 0.0);
-    const bool checked = own.spikeCheck && plausible.maxStep > 0 && !stopOrStart;
-    if (checked && !within(track.taken) && !(track.held && within(track.held))) {
+    case Verdict::HeldBack:
         DropHeld(sensor);
         track.held = value;
-        readings.invalid |= SensorBit(sensor);
         return;
-    }
-    if (checked && track.held && !within(track.held)) {
-        DropHeld(sensor);
-    }
-    track.held.reset();
-    track.taken = value;
-    if (own.scale != 1 || own.offset != 0) {
-        SetValue(readings, sensor, *value * own.scale + own.offset);
+    case Verdict::Taken:
+        // Taken within a step of the last value, past a jump this tick did not confirm.
+        if (Checked(sensor, *value) && track.held && !Within(sensor, *value, track.held)) {
+            DropHeld(sensor);
+        }
+        track.held.reset();
+        track.taken = value;
+        return;
     }
 }
 

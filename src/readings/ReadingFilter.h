@@ -34,6 +34,9 @@ public:
     void ApplySettings(const SensorSettingsList& settings);
 
     void Screen(Readings& readings);
+    // Marks and corrects `readings` as `Screen` would, taking nothing in: what the values read so
+    // far in a tick show.
+    void Preview(Readings& readings) const;
 
     // Values not taken since the start, by sensor and reason.
     const Counts& Rejected() const { return m_rejected; }
@@ -47,6 +50,15 @@ private:
         std::optional<double> held;  // a jump waiting for the next tick's confirmation
     };
 
+    // What becomes of a sensor's value this tick.
+    enum class Verdict { Ignored, NoValue, OutOfRange, HeldBack, Taken };
+
+    Verdict Judge(Sensor sensor, const std::optional<double>& value) const;
+    // Whether a jump of `sensor` to `value` waits for the next tick.
+    bool Checked(Sensor sensor, double value) const;
+    static bool Within(Sensor sensor, double value, const std::optional<double>& from);
+    // Puts the verdict into the readings: the bit of a sensor without a value, or the correction.
+    void Mark(Readings& readings, Sensor sensor, Verdict verdict, double value) const;
     void ScreenSensor(Readings& readings, Sensor sensor);
     // A held value the tick did not confirm is dropped.
     void DropHeld(Sensor sensor);

@@ -108,7 +108,12 @@ struct Seen {
     std::string csvCell;
     std::optional<double> metric;
     nlohmann::json json;
+    std::string box; // the main window's box
 };
+
+std::string CpuTemperatureBox(const SensorPanel& panel) {
+    return panel.m_cpuTempText.value_or(std::to_string(panel.m_nCpuTemp));
+}
 
 Seen SeenBy(const Rig& rig, Sensor sensor) {
     const SensorInfo& info = g_sensors[SensorIndex(sensor)];
@@ -127,12 +132,15 @@ Seen SeenBy(const Rig& rig, Sensor sensor) {
     seen.metric = ReadExposition(PrometheusText(snapshot))
                       .Value(family, {{"sensor", std::string(info.metricLabel)}});
     seen.json = nlohmann::json::parse(StateJson(snapshot, "host"))["readings"][SensorIndex(sensor)];
+    seen.box = CpuTemperatureBox(rig.host.Session().Panel());
     return seen;
 }
 
-// What every output of the last tick shows of a temperature: `celsius`, or nothing anywhere.
-void ExpectTemperatureEverywhere(const Rig& rig, Sensor sensor, std::optional<int> celsius) {
-    const Seen seen = SeenBy(rig, sensor);
+// What every output of the last tick shows of the CPU temperature: `celsius`, or nothing anywhere;
+// the main window's box is empty for a sensor ignored, and says a reading was not valid.
+void ExpectCpuTemperatureEverywhere(const Rig& rig, std::optional<int> celsius, bool ignored) {
+    const Seen seen = SeenBy(rig, Sensor::CpuTemp);
+    EXPECT_EQ(seen.box, celsius ? std::to_string(*celsius) : ignored ? "" : "无效");
     EXPECT_EQ(seen.value, celsius ? std::optional<double>(*celsius) : std::nullopt);
     EXPECT_EQ(seen.statistics, seen.value);
     EXPECT_EQ(seen.csvCell, celsius ? std::to_string(*celsius) : "");
@@ -223,7 +231,7 @@ TEST(ReadingTrust, WhatEveryOutputTakesOfTheCpuTemperature) {
             SCOPED_TRACE("tick " + std::to_string(tick));
             chip.Set(kCpuTemperature, c.cpuRegister[tick], 1);
             rig.Tick();
-            ExpectTemperatureEverywhere(rig, Sensor::CpuTemp, c.cpuSeen[tick]);
+            ExpectCpuTemperatureEverywhere(rig, c.cpuSeen[tick], settings.sensors[0].ignore);
         }
         std::vector<Change> told;
         for (const AlarmEvent& event : rig.alarms.events) {

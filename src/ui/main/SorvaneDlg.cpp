@@ -25,6 +25,18 @@ constexpr const char* kRegulatorSilentText = "调压失败：稳压器没有响�
 
 using ApplyResult = MonitoringSession::ApplyResult;
 
+// A temperature box: its number, or the text standing in for it while the sensor has none; the
+// pull reads a number back only from a box that was given one.
+void DDX_Temperature(CDataExchange* pDX, int nIDC, int& value,
+                     const std::optional<std::string>& text) {
+    if (!text) {
+        DDX_Text(pDX, nIDC, value);
+    } else if (!pDX->m_bSaveAndValidate) {
+        std::string shown = *text;
+        DDX_Text(pDX, nIDC, shown);
+    }
+}
+
 } // namespace
 
 CSorvaneDlg::CSorvaneDlg(PortIo& io, BusArbiter& arbiter, bool simulated, CWnd* pParent,
@@ -84,8 +96,8 @@ const MessageMap* CSorvaneDlg::GetMessageMap() const {
 void CSorvaneDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
     SensorPanel& panel = m_host.Session().Panel();
-    DDX_Text(pDX, IDC_CPU_TEMP, panel.m_nCpuTemp);
-    DDX_Text(pDX, IDC_SYS_TEMP, panel.m_nSysTemp);
+    DDX_Temperature(pDX, IDC_CPU_TEMP, panel.m_nCpuTemp, panel.m_cpuTempText);
+    DDX_Temperature(pDX, IDC_SYS_TEMP, panel.m_nSysTemp, panel.m_sysTempText);
     DDX_Text(pDX, IDC_CPU_VOLT, panel.m_strCpuVolt);
     DDX_Text(pDX, IDC_CPU_FAN, panel.m_strCpuFan);
     DDX_Text(pDX, IDC_SYS_FAN, panel.m_strSysFan);

@@ -167,7 +167,7 @@ void CProfileOptionsDlg::TakeFields() {
     }
     VoltageProfile& profile = m_profiles[m_shown];
     const std::string name = Utf8FromWide(WindowTextOf(GetDlgItem(IDC_PROFILE_NAME)));
-    if (m_start.profile == profile.name) {
+    if (!m_start.profile.empty() && m_start.profile == profile.name) {
         m_start.profile = name; // the start's choice follows a renamed profile
     }
     profile.name = name;

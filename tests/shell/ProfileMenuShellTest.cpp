@@ -124,6 +124,7 @@ TEST_F(ProfileMenuTest, TheTraysProfileItemAppliesTheMenuCommandsAndJournalsThem
     std::vector<PortEvent> byMenu;
     std::vector<PortEvent> byTray;
     dlg.Run([&](ScriptedDialog& d) {
+        port.trace.clear();
         for (const UINT id : kFastCommands) {
             d.SendMessage(WM_COMMAND, id);
         }

@@ -22,6 +22,9 @@
 namespace {
 
 constexpr UINT kLookPeriodMs = 20;
+// A profile's name in the settings (UTF-8); narrow literals here are GBK.
+const std::u8string kFastU8 = u8"快";
+const std::string kFast(kFastU8.begin(), kFastU8.end());
 
 // A logon task store that holds nothing and changes nothing.
 class NoLogonTask : public LogonTaskStore {
@@ -149,15 +152,15 @@ TEST_F(ProfileOptionsTest, AnAddedProfileAndApplyAtStartAreSavedWithTheOptions) 
     const nlohmann::json json = SavedJson();
     const nlohmann::json profiles = {
         {"quiet", {{"cpu", "default"}, {"memory", "default"}, {"chipset", "default"}}},
-        {"快", {{"cpu", "1.465"}, {"memory", "+0.03"}, {"chipset", "+0.06"}}}};
+        {kFast, {{"cpu", "1.465"}, {"memory", "+0.03"}, {"chipset", "+0.06"}}}};
     EXPECT_EQ(json["profiles"], profiles);
     EXPECT_EQ(json["apply_at_start"],
-              (nlohmann::json{{"enabled", true}, {"profile", "快"}, {"run_seconds", 120}}));
+              (nlohmann::json{{"enabled", true}, {"profile", kFast}, {"run_seconds", 120}}));
 
     const std::vector<VoltageProfile> expected = {{"quiet", "default", "default", "default"},
-                                                  {"快", "1.465", "+0.03", "+0.06"}};
+                                                  {kFast, "1.465", "+0.03", "+0.06"}};
     EXPECT_EQ(saved.profiles, expected);
-    EXPECT_EQ(saved.startProfile, (StartProfileSettings{true, "快", 120}));
+    EXPECT_EQ(saved.startProfile, (StartProfileSettings{true, kFast, 120}));
     SettingsFile reread(file.Path());
     EXPECT_TRUE(reread.Load().empty());
     EXPECT_EQ(reread.Values().profiles, expected);

@@ -125,7 +125,8 @@ async function getJson(url) {
   const controller = new AbortController();
   const timer = setTimeout(() => controller.abort(), TIMEOUT_MS);
   try {
-    const response = await fetch(url, { cache: 'no-store', signal: controller.signal });
+    // The documents are sent no-store: the request needs no cache directives of its own.
+    const response = await fetch(url, { signal: controller.signal });
     if (!response.ok) throw new Error(`${url}: ${response.status}`);
     return await response.json();
   } finally {
@@ -559,9 +560,30 @@ function schedulePoll() {
   if (!document.hidden) pollTimer = setTimeout(poll, REFRESH_MS);
 }
 
+// The state with what changed at a tick: the readings' minima and maxima stay as they were (the
+// page shows none of them).
+function withLive(state, live) {
+  return {
+    ...state,
+    time: live.time,
+    readings: state.readings.map((reading, i) => ({ ...reading, value: live.values[i] })),
+    alarms: state.alarms.map((alarm, i) => ({ ...alarm, active: live.active[i] })),
+  };
+}
+
+// The whole state at first and whenever its tag moves on; in between only what changes at each
+// tick, a few hundred bytes.
+async function fetchState() {
+  if (view.state) {
+    const live = await getJson('live.json');
+    if (live.setup === view.state.setup) return withLive(view.state, live);
+  }
+  return getJson('state.json');
+}
+
 async function poll() {
   try {
-    onState(await getJson('state.json'));
+    onState(await fetchState());
     if (view.lost) {
       view.lost = false;
       loadHistory();

@@ -44,7 +44,10 @@ const LANG = (navigator.languages?.[0] || navigator.language || '').toLowerCase(
 const T = TEXTS[LANG];
 const RANGE_SECONDS = { '5m': 300, '1h': 3600, '24h': 86400 };
 const DEFAULT_RANGE = '5m';
-const POINTS = 600;
+// A history point for each pixel of the plots' width, within these bounds: more would be drawn on
+// top of each other, at the cost of the phone's processor and of the transfer.
+const MIN_POINTS = 120;
+const MAX_POINTS = 600;
 const REFRESH_MS = 1000;
 const TIMEOUT_MS = 3000;
 const HISTORY_EVERY_MS = 60000; // at least; a whole step when that is longer
@@ -505,11 +508,16 @@ function setView(latestMs) {
   view.min = view.max - RANGE_SECONDS[view.range];
 }
 
+function historyPoints() {
+  const width = Math.round(plots[0].root.clientWidth);
+  return Math.min(MAX_POINTS, Math.max(MIN_POINTS, width));
+}
+
 async function loadHistory() {
   const range = view.range;
   view.historyAsked = Date.now();
   try {
-    const history = await getJson(`history.json?range=${range}&points=${POINTS}`);
+    const history = await getJson(`history.json?range=${range}&points=${historyPoints()}`);
     if (range !== view.range) return;
     view.history = history;
     if (!view.state) setView(history.start + RANGE_SECONDS[range] * 1000);

@@ -19,6 +19,8 @@ const TEXTS = {
     alarmCount: n => (n === 1 ? '1 alarm' : `${n} alarms`), noAlarm: 'No alarm', colon: ': ', listSep: ', ',
     over: range => `Min and max over the last ${range}`, since: (time, range) => `Since ${time}: min and max over that part of the last ${range}`,
     deviation: name => `${name}, % from nominal`, started: 'start',
+    profile: 'Voltage profile', journaled: 'last journaled', clauseSep: '; ',
+    sources: { menu: 'menu', sorvanectl: 'sorvanectl', guard: 'thermal guard', profile: 'profile', start: 'start' },
   },
   zh: {
     readings: '读数', reading: '项目', value: '数值', alarm: '报警状态', history: '历史曲线',
@@ -37,6 +39,8 @@ const TEXTS = {
     alarmCount: n => `${n} 项报警`, noAlarm: '无报警', colon: '：', listSep: '、',
     over: range => `最小值与最大值：最近 ${range}`, since: (time, range) => `自 ${time} 起：最近 ${range} 中这一段的最小值与最大值`,
     deviation: name => `${name}，偏离标称值 %`, started: '开始',
+    profile: '电压配置', journaled: '调压记录最后一条', clauseSep: '；',
+    sources: { menu: '菜单', sorvanectl: 'sorvanectl', guard: '过热保护', profile: '配置', start: '启动' },
   },
 };
 
@@ -44,7 +48,10 @@ const LANG = (navigator.languages?.[0] || navigator.language || '').toLowerCase(
 const T = TEXTS[LANG];
 const RANGE_SECONDS = { '5m': 300, '1h': 3600, '24h': 86400 };
 const DEFAULT_RANGE = '5m';
-const POINTS = 600;
+// A history point for each pixel of the plots' width, within these bounds: more would be drawn on
+// top of each other, at the cost of the phone's processor and of the transfer.
+const MIN_POINTS = 120;
+const MAX_POINTS = 600;
 const REFRESH_MS = 1000;
 const TIMEOUT_MS = 3000;
 const HISTORY_EVERY_MS = 60000; // at least; a whole step when that is longer
@@ -125,7 +132,8 @@ async function getJson(url) {
   const controller = new AbortController();
   const timer = setTimeout(() => controller.abort(), TIMEOUT_MS);
   try {
-    const response = await fetch(url, { cache: 'no-store', signal: controller.signal });
+    // The documents are sent no-store: the request needs no cache directives of its own.
+    const response = await fetch(url, { signal: controller.signal });
     if (!response.ok) throw new Error(`${url}: ${response.status}`);
     return await response.json();
   } finally {
@@ -260,6 +268,16 @@ function renderStatus(state) {
   $('#setting').textContent = setting
     ? `${T.rails[setting.rail]} ${setting.value === 'default' ? T.defaultValue : setting.value} (${clock(setting.time)})`
     : T.none;
+  renderProfile(state.voltage);
+}
+
+// The profile in force, and the journal's last row with who made it.
+function renderProfile(voltage) {
+  const last = voltage.last;
+  const value = last && (last.value === 'default' ? T.defaultValue : last.value);
+  const made = last && [last.rail && `${T.rails[last.rail]} ${value}`, T.sources[last.source] || last.source,
+    last.profile, last.outcome === 'done' ? '' : last.outcome].filter(Boolean).join(' · ');
+  $('#profile').textContent = `${voltage.profile ?? T.none}${T.clauseSep}${T.journaled}${T.colon}${made ? `${made} (${clock(last.time)})` : T.none}`;
 }
 
 function cssColor(name) { return getComputedStyle(document.documentElement).getPropertyValue(name).trim(); }
@@ -504,11 +522,16 @@ function setView(latestMs) {
   view.min = view.max - RANGE_SECONDS[view.range];
 }
 
+function historyPoints() {
+  const width = Math.round(plots[0].root.clientWidth);
+  return Math.min(MAX_POINTS, Math.max(MIN_POINTS, width));
+}
+
 async function loadHistory() {
   const range = view.range;
   view.historyAsked = Date.now();
   try {
-    const history = await getJson(`history.json?range=${range}&points=${POINTS}`);
+    const history = await getJson(`history.json?range=${range}&points=${historyPoints()}`);
     if (range !== view.range) return;
     view.history = history;
     if (!view.state) setView(history.start + RANGE_SECONDS[range] * 1000);
@@ -559,9 +582,30 @@ function schedulePoll() {
   if (!document.hidden) pollTimer = setTimeout(poll, REFRESH_MS);
 }
 
+// The state with what changed at a tick: the readings' minima and maxima stay as they were (the
+// page shows none of them).
+function withLive(state, live) {
+  return {
+    ...state,
+    time: live.time,
+    readings: state.readings.map((reading, i) => ({ ...reading, value: live.values[i] })),
+    alarms: state.alarms.map((alarm, i) => ({ ...alarm, active: live.active[i] })),
+  };
+}
+
+// The whole state at first and whenever its tag moves on; in between only what changes at each
+// tick, a few hundred bytes.
+async function fetchState() {
+  if (view.state) {
+    const live = await getJson('live.json');
+    if (live.setup === view.state.setup) return withLive(view.state, live);
+  }
+  return getJson('state.json');
+}
+
 async function poll() {
   try {
-    onState(await getJson('state.json'));
+    onState(await fetchState());
     if (view.lost) {
       view.lost = false;
       loadHistory();

@@ -296,6 +296,9 @@ std::vector<SettingsError> SettingsFile::Save(const Settings& settings) {
     if (std::vector<SettingsError> errors = Validate(settings); !errors.empty()) {
         return errors;
     }
+    if (std::vector<SettingsError> errors = ValidateVoltageProfiles(settings); !errors.empty()) {
+        return errors;
+    }
     SettingsFile current(m_path);
     std::vector<SettingsError> loadErrors = current.Load();
     const bool clean = loadErrors.empty();
@@ -311,7 +314,12 @@ std::vector<SettingsError> SettingsFile::Save(const Settings& settings) {
     Json document = clean ? Json::object() : *m_document;
     if (clean && current.m_found) {
         saved = WithChanges(current.m_settings, m_settings, settings);
-        if (std::vector<SettingsError> errors = Validate(saved); !errors.empty()) {
+        TakeVoltageProfileChanges(saved, m_settings, settings);
+        std::vector<SettingsError> errors = Validate(saved);
+        for (SettingsError& error : ValidateVoltageProfiles(saved)) {
+            errors.push_back(std::move(error));
+        }
+        if (!errors.empty()) {
             for (SettingsError& error : errors) {
                 error.file = m_path;
             }
@@ -319,8 +327,10 @@ std::vector<SettingsError> SettingsFile::Save(const Settings& settings) {
         }
         document = *current.m_document;
         WriteValues(document, saved, &current.m_settings);
+        WriteVoltageProfiles(document, saved, &current.m_settings);
     } else {
         WriteValues(document, saved);
+        WriteVoltageProfiles(document, saved, nullptr);
     }
     if (auto error = Write(document.dump(kIndent) + "\n", current.m_badText)) {
         return {std::move(*error)};

@@ -10,6 +10,7 @@
 #include "settings/SettingsValidation.h"
 #include "ui/options/FieldText.h"
 #include "ui/options/OptionsFields.h"
+#include "ui/options/ProfileOptionsDlg.h"
 #include "ui/options/SensorOptionsDlg.h"
 #include "ui/text/Utf8Text.h"
 
@@ -55,6 +56,7 @@ const MessageMap* COptionsDlg::GetMessageMap() const {
         CommandEntry<IDC_OPT_TEXTFILE_BROWSE, &COptionsDlg::OnBrowseTextfile>(),
         CommandEntry<IDC_OPT_START_AT_LOGON, &COptionsDlg::OnStartAtLogon>(),
         CommandEntry<IDC_OPT_SENSORS, &COptionsDlg::OnSensors>(),
+        CommandEntry<IDC_OPT_PROFILES, &COptionsDlg::OnProfiles>(),
     };
     static const MessageMap map{CDialog::GetThisMessageMap(), entries};
     return &map;
@@ -146,6 +148,14 @@ void COptionsDlg::OnSensors() {
     if (sensors.DoModal() == IDOK) {
         m_settings.sensors = sensors.Values().sensors;
         m_settings.alarms.hold = sensors.Values().alarms.hold;
+    }
+}
+
+void COptionsDlg::OnProfiles() {
+    CProfileOptionsDlg profiles(m_settings);
+    if (profiles.DoModal() == IDOK) {
+        m_settings.profiles = profiles.Values().profiles;
+        m_settings.startProfile = profiles.Values().startProfile;
     }
 }
 

@@ -32,6 +32,8 @@ protected:
     void OnStartAtLogon();
     // Opens the sensors window; what it gives is saved with the rest on OK.
     void OnSensors();
+    // Opens the voltage profiles window; what it gives is saved with the rest on OK.
+    void OnProfiles();
 
 private:
     // Reads every field into `settings`; the problems found, one line each, and the first

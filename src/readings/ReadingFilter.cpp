@@ -130,10 +130,15 @@ void ReadingFilter::Mark(Readings& readings, Sensor sensor, Verdict verdict, dou
     }
 }
 
-void ReadingFilter::Preview(Readings& readings) const {
+void ReadingFilter::Correct(Readings& readings) const {
     for (const SensorInfo& info : g_sensors) {
-        const std::optional<double> value = ValueOf(readings, info.sensor);
-        Mark(readings, info.sensor, Judge(info.sensor, value), value.value_or(0));
+        const SensorSettings& own = m_settings[SensorIndex(info.sensor)];
+        if (own.ignore) {
+            readings.ignored |= SensorBit(info.sensor);
+        } else if (const std::optional<double> value = ValueOf(readings, info.sensor);
+                   value && (own.scale != 1 || own.offset != 0)) {
+            SetValue(readings, info.sensor, *value * own.scale + own.offset);
+        }
     }
 }
 

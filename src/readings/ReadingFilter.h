@@ -34,9 +34,9 @@ public:
     void ApplySettings(const SensorSettingsList& settings);
 
     void Screen(Readings& readings);
-    // Marks and corrects `readings` as `Screen` would, taking nothing in: what the values read so
-    // far in a tick show.
-    void Preview(Readings& readings) const;
+    // The user's own choices alone, taking nothing in: ignored sensors marked, the others
+    // corrected, every value otherwise as read (what the window's boxes show of a tick so far).
+    void Correct(Readings& readings) const;
 
     // Values not taken since the start, by sensor and reason.
     const Counts& Rejected() const { return m_rejected; }

@@ -32,7 +32,7 @@ MonitoringSession::MonitoringSession(PortIo& io, BusArbiter& arbiter, const Sett
                                      SensorReadout::Push push, TimeMs tickInterval)
     : m_io(io), m_arbiter(arbiter), m_settings(settings), m_smbus(io), m_monitor(io),
       m_voltage(m_smbus), m_readout(m_monitor, m_panel, m_voltage.m_fChipsetVolt, std::move(push),
-                                    [this](Readings& readings) { m_filter.Preview(readings); }),
+                                    [this](Readings& readings) { m_filter.Correct(readings); }),
       m_filter(settings.sensors), m_history(std::make_shared<SharedHistory>(tickInterval)),
       m_alarms(settings.alarms), m_guard(settings.guard) {
     m_alarms.SetListener([this](const AlarmEvent& event) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
@@ -136,11 +137,13 @@ Seen SeenBy(const Rig& rig, Sensor sensor) {
     return seen;
 }
 
-// What every output of the last tick shows of the CPU temperature: `celsius`, or nothing anywhere;
-// the main window's box is empty for a sensor ignored, and says a reading was not valid.
-void ExpectCpuTemperatureEverywhere(const Rig& rig, std::optional<int> celsius, bool ignored) {
+// What every output of the last tick shows of the CPU temperature: `celsius`, or nothing anywhere.
+// The main window's box shows `box`: the user's correction of the value as read, a value not
+// valid included, or nothing for a sensor ignored.
+void ExpectCpuTemperatureEverywhere(const Rig& rig, std::optional<int> celsius,
+                                    const std::string& box) {
     const Seen seen = SeenBy(rig, Sensor::CpuTemp);
-    EXPECT_EQ(seen.box, celsius ? std::to_string(*celsius) : ignored ? "" : "无效");
+    EXPECT_EQ(seen.box, box);
     EXPECT_EQ(seen.value, celsius ? std::optional<double>(*celsius) : std::nullopt);
     EXPECT_EQ(seen.statistics, seen.value);
     EXPECT_EQ(seen.csvCell, celsius ? std::to_string(*celsius) : "");
@@ -231,7 +234,11 @@ TEST(ReadingTrust, WhatEveryOutputTakesOfTheCpuTemperature) {
             SCOPED_TRACE("tick " + std::to_string(tick));
             chip.Set(kCpuTemperature, c.cpuRegister[tick], 1);
             rig.Tick();
-            ExpectCpuTemperatureEverywhere(rig, c.cpuSeen[tick], settings.sensors[0].ignore);
+            const SensorSettings& own = settings.sensors[0];
+            ExpectCpuTemperatureEverywhere(
+                rig, c.cpuSeen[tick],
+                own.ignore ? ""
+                           : std::to_string(std::lround(c.cpuRegister[tick] * own.scale + own.offset)));
         }
         std::vector<Change> told;
         for (const AlarmEvent& event : rig.alarms.events) {

@@ -1,6 +1,6 @@
-// The main window's reading boxes show the readings as every other output has them: corrected by
-// the user's offset and scale, empty for a sensor the user ignores, and "无效" for a value no
-// board of this family can read.
+// The main window's reading boxes show what the user asked of the readings: corrected by the
+// user's offset and scale, empty for a sensor the user ignores, and otherwise the chip's values as
+// read, a value no board of this family can read included.
 #include "ModalHarness.h"
 
 #include "hw/BusArbiter.h"
@@ -47,15 +47,15 @@ protected:
     MessageBoxCloser closer;
 };
 
-TEST_F(SensorBoxesTest, TheBoxesShowTheReadingsAsEveryOtherOutputHasThem) {
+TEST_F(SensorBoxesTest, TheBoxesShowTheUsersCorrectionsOfTheValuesAsRead) {
     constexpr int kCpu = SensorIndex(Sensor::CpuTemp);
     const BoxCase cases[] = {
         {"as read",
          [](Settings&) {},
          {{IDC_CPU_TEMP, L"48"},
           {IDC_CPU_VOLT, L"0.77"},
-          {IDC_12V, L"无效"},
-          {IDC_SYS_FAN, L"无效"}}},
+          {IDC_12V, L"5.07"},
+          {IDC_SYS_FAN, L"28125"}}},
         {"an offset and a scale",
          [](Settings& s) {
              s.sensors[kCpu].offset = -3;

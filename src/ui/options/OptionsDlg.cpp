@@ -9,6 +9,7 @@
 #include "settings/SettingsFields.h"
 #include "settings/SettingsValidation.h"
 #include "ui/options/FieldText.h"
+#include "ui/options/NotifyOptionsDlg.h"
 #include "ui/options/OptionsFields.h"
 #include "ui/options/SensorOptionsDlg.h"
 #include "ui/text/Utf8Text.h"
@@ -55,6 +56,7 @@ const MessageMap* COptionsDlg::GetMessageMap() const {
         CommandEntry<IDC_OPT_TEXTFILE_BROWSE, &COptionsDlg::OnBrowseTextfile>(),
         CommandEntry<IDC_OPT_START_AT_LOGON, &COptionsDlg::OnStartAtLogon>(),
         CommandEntry<IDC_OPT_SENSORS, &COptionsDlg::OnSensors>(),
+        CommandEntry<IDC_OPT_NOTIFY, &COptionsDlg::OnNotify>(),
     };
     static const MessageMap map{CDialog::GetThisMessageMap(), entries};
     return &map;
@@ -146,6 +148,13 @@ void COptionsDlg::OnSensors() {
     if (sensors.DoModal() == IDOK) {
         m_settings.sensors = sensors.Values().sensors;
         m_settings.alarms.hold = sensors.Values().alarms.hold;
+    }
+}
+
+void COptionsDlg::OnNotify() {
+    CNotifyOptionsDlg notify(m_settings.notify, m_notifyTest);
+    if (notify.DoModal() == IDOK) {
+        m_settings.notify = notify.Values();
     }
 }
 

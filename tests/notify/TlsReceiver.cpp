@@ -1,5 +1,8 @@
 #include "notify/TlsReceiver.h"
 
+// Asio's headers need std::exchange declared first.
+#include <utility>
+
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast.hpp>

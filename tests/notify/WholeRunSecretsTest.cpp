@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <utility>
+
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
 

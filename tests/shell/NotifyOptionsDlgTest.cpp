@@ -3,6 +3,7 @@
 // is shown, the target is saved with the options, and its header value is shown hidden.
 #include "LoopbackSocket.h"
 
+#include "LabelFit.h"
 #include "ModalHarness.h"
 
 #include "hw/BusArbiter.h"
@@ -13,6 +14,7 @@
 #include "support/Utf8Paths.h"
 #include "ui/options/NotifyOptionsDlg.h"
 #include "ui/options/OptionsDlg.h"
+#include "ui/text/ProgramLanguage.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -217,6 +219,21 @@ TEST_F(NotifyOptionsTest, AWebhookAddedInTheWindowGetsTheTestAndIsSavedWithItsHe
         Press(window, IDOK);
     });
     EXPECT_EQ(SavedTargets()[0].at("headers").at("Authorization"), kToken) << "kept, unseen";
+}
+
+class NotifyOptionsInEnglish : public testing::Test {
+protected:
+    void SetUp() override { UseProgramLanguage(UiLanguage::English); }
+    void TearDown() override { UseProgramLanguage(UiLanguage::Chinese); }
+};
+
+TEST_F(NotifyOptionsInEnglish, TheWindowSpeaksEnglishAndItsLabelsFit) {
+    ScriptHost<CNotifyOptionsDlg> notify(NotifySettings{}, NotifyTargetsTest{});
+    notify.Run([&] {
+        EXPECT_EQ(WindowTextOf(notify.m_hWnd), L"Notifications");
+        EXPECT_EQ(ChineseTexts(notify.m_hWnd), std::vector<std::wstring>());
+        EXPECT_EQ(LabelsThatDoNotFit(notify.m_hWnd), std::vector<std::wstring>());
+    });
 }
 
 } // namespace

@@ -19,6 +19,8 @@ const TEXTS = {
     alarmCount: n => (n === 1 ? '1 alarm' : `${n} alarms`), noAlarm: 'No alarm', colon: ': ', listSep: ', ',
     over: range => `Min and max over the last ${range}`, since: (time, range) => `Since ${time}: min and max over that part of the last ${range}`,
     deviation: name => `${name}, % from nominal`, started: 'start',
+    profile: 'Voltage profile', journaled: 'last journaled', clauseSep: '; ',
+    sources: { menu: 'menu', sorvanectl: 'sorvanectl', guard: 'thermal guard', profile: 'profile', start: 'start' },
   },
   zh: {
     readings: '读数', reading: '项目', value: '数值', alarm: '报警状态', history: '历史曲线',
@@ -37,6 +39,8 @@ const TEXTS = {
     alarmCount: n => `${n} 项报警`, noAlarm: '无报警', colon: '：', listSep: '、',
     over: range => `最小值与最大值：最近 ${range}`, since: (time, range) => `自 ${time} 起：最近 ${range} 中这一段的最小值与最大值`,
     deviation: name => `${name}，偏离标称值 %`, started: '开始',
+    profile: '电压配置', journaled: '调压记录最后一条', clauseSep: '；',
+    sources: { menu: '菜单', sorvanectl: 'sorvanectl', guard: '过热保护', profile: '配置', start: '启动' },
   },
 };
 
@@ -260,6 +264,16 @@ function renderStatus(state) {
   $('#setting').textContent = setting
     ? `${T.rails[setting.rail]} ${setting.value === 'default' ? T.defaultValue : setting.value} (${clock(setting.time)})`
     : T.none;
+  renderProfile(state.voltage);
+}
+
+// The profile in force, and the journal's last row with who made it.
+function renderProfile(voltage) {
+  const last = voltage.last;
+  const value = last && (last.value === 'default' ? T.defaultValue : last.value);
+  const made = last && [last.rail && `${T.rails[last.rail]} ${value}`, T.sources[last.source] || last.source,
+    last.profile, last.outcome === 'done' ? '' : last.outcome].filter(Boolean).join(' · ');
+  $('#profile').textContent = `${voltage.profile ?? T.none}${T.clauseSep}${T.journaled}${T.colon}${made ? `${made} (${clock(last.time)})` : T.none}`;
 }
 
 function cssColor(name) { return getComputedStyle(document.documentElement).getPropertyValue(name).trim(); }

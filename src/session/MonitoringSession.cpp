@@ -204,6 +204,10 @@ void MonitoringSession::Record(const JournalRow& row) {
     if (row.outcome != kJournalDone) {
         return;
     }
+    m_journaledTimes.push_back(row.time);
+    if (m_journaledTimes.size() > kJournalMarks) {
+        m_journaledTimes.erase(m_journaledTimes.begin());
+    }
     for (std::size_t i = 0; i < g_voltageRails.size(); ++i) {
         if (g_voltageRails[i].name == row.rail) {
             m_railProfiles[i] = row.profile;

@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class PortIo;
 
@@ -32,6 +33,9 @@ class PortIo;
 // from it (statistics, history, alarms, thermal guard, all after the readings' filter) and the
 // voltage commands. A session host
 // holds it for every front-end, with the log and the export around it.
+// The most journaled settings a session keeps the times of (for the history's marks).
+inline constexpr std::size_t kJournalMarks = 512;
+
 class MonitoringSession {
 public:
     enum class TickResult { Read, BusBusy };
@@ -129,6 +133,9 @@ public:
     const std::optional<VoltageCommand>& LastSettingCommand() const { return m_lastCommand; }
     // The last row journaled, this run or before; empty before any.
     const std::optional<JournalRow>& LastJournalRow() const { return m_lastRow; }
+    // The times of the settings journaled as done, this run or before, oldest first; the most
+    // recent kJournalMarks of them.
+    const std::vector<TimeMs>& JournaledSettingTimes() const { return m_journaledTimes; }
     // The profile that set all three rails last; empty when none did.
     std::string ProfileInForce() const;
     const SettingCounts& SettingsMade() const { return m_settingCounts; }
@@ -173,5 +180,6 @@ private:
     bool m_readAroundSettings = true;
     std::optional<JournalRow> m_lastRow;
     std::array<std::string, 3> m_railProfiles; // the profile of each rail's last setting
+    std::vector<TimeMs> m_journaledTimes;
     SettingCounts m_settingCounts;
 };

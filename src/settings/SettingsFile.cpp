@@ -303,6 +303,9 @@ std::vector<SettingsError> SettingsFile::Save(const Settings& settings) {
     if (std::vector<SettingsError> errors = Validate(settings); !errors.empty()) {
         return errors;
     }
+    if (std::vector<SettingsError> errors = ValidateVoltageProfiles(settings); !errors.empty()) {
+        return errors;
+    }
     SettingsFile current(m_path);
     std::vector<SettingsError> loadErrors = current.Load();
     const bool clean = loadErrors.empty();
@@ -321,7 +324,12 @@ std::vector<SettingsError> SettingsFile::Save(const Settings& settings) {
         if (settings.notify != m_settings.notify) {
             saved.notify = settings.notify;
         }
-        if (std::vector<SettingsError> errors = Validate(saved); !errors.empty()) {
+        TakeVoltageProfileChanges(saved, m_settings, settings);
+        std::vector<SettingsError> errors = Validate(saved);
+        for (SettingsError& error : ValidateVoltageProfiles(saved)) {
+            errors.push_back(std::move(error));
+        }
+        if (!errors.empty()) {
             for (SettingsError& error : errors) {
                 error.file = m_path;
             }
@@ -330,9 +338,11 @@ std::vector<SettingsError> SettingsFile::Save(const Settings& settings) {
         document = *current.m_document;
         WriteValues(document, saved, &current.m_settings);
         WriteNotify(document, saved.notify, current.m_settings.notify);
+        WriteVoltageProfiles(document, saved, &current.m_settings);
     } else {
         WriteValues(document, saved);
         WriteNotify(document, saved.notify, {});
+        WriteVoltageProfiles(document, saved, nullptr);
     }
     if (auto error = Write(document.dump(kIndent) + "\n", current.m_badText)) {
         return {std::move(*error)};

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -40,52 +42,76 @@ bool IsValidName(const std::string& name) {
            name.find_first_of(kForbiddenNameCharacters) == std::string::npos && IsUtf8(name);
 }
 
-// The rail's value out of a profile's object, or why it cannot be taken.
-std::string RailValue(const Json& profile, const VoltageRail& rail, std::string& reason) {
-    const auto found = profile.find(std::string(rail.name));
-    if (found == profile.end() || !found->is_string()) {
-        reason = "must be one of " + AcceptedValues(rail.rail);
-        return {};
+std::string ProfileKey(const std::string& name) {
+    return std::string(kProfilesSection) + "." + name;
+}
+
+// The breaches of one profile's own rules: its name, then each rail's value.
+void CheckProfile(const VoltageProfile& profile, std::vector<SettingsError>& errors) {
+    const std::string key = ProfileKey(profile.name);
+    if (!IsValidName(profile.name)) {
+        errors.push_back(Breach(key, "a profile's name is 1 to 32 bytes without . , \" or "
+                                     "control characters"));
     }
-    const std::string value = found->get<std::string>();
-    if (FindVoltageCommand(rail.rail, value) == nullptr) {
-        reason = "must be one of " + AcceptedValues(rail.rail);
+    const std::string* values[] = {&profile.cpu, &profile.memory, &profile.chipset};
+    for (std::size_t i = 0; i < g_voltageRails.size(); ++i) {
+        if (FindVoltageCommand(g_voltageRails[i].rail, *values[i]) == nullptr) {
+            errors.push_back(Breach(key + "." + std::string(g_voltageRails[i].name),
+                                    "must be one of " + AcceptedValues(g_voltageRails[i].rail)));
+        }
     }
-    return value;
+}
+
+// A profile's object: each rail's value as a string (empty when missing or not a string, which
+// no rail accepts), and a breach for each key that names no rail.
+VoltageProfile ProfileOf(const std::string& name, const Json& object,
+                         std::vector<SettingsError>& errors) {
+    VoltageProfile read{name, {}, {}, {}};
+    std::string* values[] = {&read.cpu, &read.memory, &read.chipset};
+    for (std::size_t i = 0; i < g_voltageRails.size(); ++i) {
+        const auto found = object.find(std::string(g_voltageRails[i].name));
+        if (found != object.end() && found->is_string()) {
+            *values[i] = found->get<std::string>();
+        }
+    }
+    for (const auto& [rail, value] : object.items()) {
+        if (FindVoltageRail(rail) == nullptr) {
+            errors.push_back(
+                Breach(ProfileKey(name) + "." + rail, "names no rail: cpu, memory or chipset"));
+        }
+    }
+    return read;
 }
 
 void ReadProfiles(const Json& section, Settings& settings, std::vector<SettingsError>& errors) {
-    const std::string sectionKey(kProfilesSection);
     if (!section.is_object()) {
-        errors.push_back(Breach(sectionKey, "must be an object"));
+        errors.push_back(Breach(std::string(kProfilesSection), "must be an object"));
         return;
     }
-    for (const auto& [name, profile] : section.items()) {
-        const std::string key = sectionKey + "." + name;
-        if (!IsValidName(name)) {
-            errors.push_back(Breach(key, "a profile's name is 1 to 32 bytes without . , \" or "
-                                         "control characters"));
+    for (const auto& [name, object] : section.items()) {
+        if (!object.is_object()) {
+            errors.push_back(Breach(ProfileKey(name), "must be an object"));
             continue;
         }
-        if (!profile.is_object()) {
-            errors.push_back(Breach(key, "must be an object"));
-            continue;
-        }
-        VoltageProfile read{name, {}, {}, {}};
-        std::string* values[] = {&read.cpu, &read.memory, &read.chipset};
-        bool valid = true;
-        for (std::size_t i = 0; i < g_voltageRails.size(); ++i) {
-            std::string reason;
-            *values[i] = RailValue(profile, g_voltageRails[i], reason);
-            if (!reason.empty()) {
-                errors.push_back(Breach(key + "." + std::string(g_voltageRails[i].name), reason));
-                valid = false;
-            }
-        }
-        if (valid) {
+        const std::size_t known = errors.size();
+        VoltageProfile read = ProfileOf(name, object, errors);
+        CheckProfile(read, errors);
+        if (errors.size() == known) {
             settings.profiles.push_back(std::move(read));
         }
     }
+}
+
+bool IsValidRunTime(double seconds) {
+    return seconds >= kMinRunSeconds && seconds <= kMaxRunSeconds;
+}
+
+SettingsError RunTimeBreach() {
+    return Breach(std::string(kApplyAtStartSection) + ".run_seconds", "must be from 10 to 86400");
+}
+
+SettingsError UnknownStartProfileBreach() {
+    return Breach(std::string(kApplyAtStartSection) + ".profile", "must name one of the profiles");
 }
 
 void ReadApplyAtStart(const Json& section, Settings& settings, std::vector<SettingsError>& errors) {
@@ -106,19 +132,43 @@ void ReadApplyAtStart(const Json& section, Settings& settings, std::vector<Setti
         errors.push_back(Breach(sectionKey + ".profile", "must be a string"));
         return;
     }
-    if (run != section.end() && (!run->is_number() || run->get<double>() < kMinRunSeconds ||
-                                 run->get<double>() > kMaxRunSeconds)) {
-        errors.push_back(Breach(sectionKey + ".run_seconds", "must be from 10 to 86400"));
+    if (run != section.end() && (!run->is_number() || !IsValidRunTime(run->get<double>()))) {
+        errors.push_back(RunTimeBreach());
         return;
     }
     read.enabled = enabled != section.end() && enabled->get<bool>();
     read.profile = profile != section.end() ? profile->get<std::string>() : std::string();
     read.runSeconds = run != section.end() ? run->get<double>() : read.runSeconds;
     if (read.enabled && FindProfile(settings, read.profile) == nullptr) {
-        errors.push_back(Breach(sectionKey + ".profile", "must name one of the profiles"));
+        errors.push_back(UnknownStartProfileBreach());
         return;
     }
     settings.startProfile = read;
+}
+
+Json ProfilesJson(const std::vector<VoltageProfile>& profiles) {
+    Json section = Json::object();
+    for (const VoltageProfile& profile : profiles) {
+        const std::string* values[] = {&profile.cpu, &profile.memory, &profile.chipset};
+        Json object = Json::object();
+        for (std::size_t i = 0; i < g_voltageRails.size(); ++i) {
+            object[std::string(g_voltageRails[i].name)] = *values[i];
+        }
+        section[profile.name] = std::move(object);
+    }
+    return section;
+}
+
+Json StartProfileJson(const StartProfileSettings& start) {
+    Json section = Json::object();
+    section["enabled"] = start.enabled;
+    section["profile"] = start.profile;
+    if (std::trunc(start.runSeconds) == start.runSeconds) {
+        section["run_seconds"] = static_cast<std::int64_t>(start.runSeconds);
+    } else {
+        section["run_seconds"] = start.runSeconds;
+    }
+    return section;
 }
 
 } // namespace
@@ -134,6 +184,48 @@ std::vector<SettingsError> ReadVoltageProfileSettings(const Json& document, Sett
         ReadApplyAtStart(*start, settings, errors);
     }
     return errors;
+}
+
+std::vector<SettingsError> ValidateVoltageProfiles(const Settings& settings) {
+    std::vector<SettingsError> errors;
+    const std::vector<VoltageProfile>& profiles = settings.profiles;
+    for (auto profile = profiles.begin(); profile != profiles.end(); ++profile) {
+        CheckProfile(*profile, errors);
+        if (std::ranges::find(profiles.begin(), profile, profile->name, &VoltageProfile::name) !=
+            profile) {
+            errors.push_back(Breach(ProfileKey(profile->name), "another profile has this name"));
+        }
+    }
+    if (!IsValidRunTime(settings.startProfile.runSeconds)) {
+        errors.push_back(RunTimeBreach());
+    }
+    if (settings.startProfile.enabled &&
+        FindProfile(settings, settings.startProfile.profile) == nullptr) {
+        errors.push_back(UnknownStartProfileBreach());
+    }
+    return errors;
+}
+
+void TakeVoltageProfileChanges(Settings& base, const Settings& before, const Settings& after) {
+    if (before.profiles != after.profiles) {
+        base.profiles = after.profiles;
+    }
+    if (before.startProfile != after.startProfile) {
+        base.startProfile = after.startProfile;
+    }
+}
+
+void WriteVoltageProfiles(Json& document, const Settings& settings, const Settings* before) {
+    const std::string profiles(kProfilesSection);
+    const std::string start(kApplyAtStartSection);
+    if ((before == nullptr || before->profiles != settings.profiles) &&
+        (document.contains(profiles) || !settings.profiles.empty())) {
+        document[profiles] = ProfilesJson(settings.profiles);
+    }
+    if ((before == nullptr || before->startProfile != settings.startProfile) &&
+        (document.contains(start) || settings.startProfile != StartProfileSettings{})) {
+        document[start] = StartProfileJson(settings.startProfile);
+    }
 }
 
 const VoltageProfile* FindProfile(const Settings& settings, std::string_view name) {

@@ -23,6 +23,19 @@ inline constexpr std::string_view kApplyAtStartSection = "apply_at_start";
 std::vector<SettingsError> ReadVoltageProfileSettings(const nlohmann::ordered_json& document,
                                                       Settings& settings);
 
+// The breaches of the profile rules in `settings`: each profile's name and values, no two
+// profiles of one name, and apply-at-start's run time and profile. Keys dotted as in the file.
+std::vector<SettingsError> ValidateVoltageProfiles(const Settings& settings);
+
+// Takes into `base` the profiles and the apply-at-start choice where `after` differs from
+// `before`, each whole.
+void TakeVoltageProfileChanges(Settings& base, const Settings& before, const Settings& after);
+
+// Puts both sections of `settings` into `document`: each where it differs from `before` (always
+// without one), unless it is at its default and the document lacks it.
+void WriteVoltageProfiles(nlohmann::ordered_json& document, const Settings& settings,
+                          const Settings* before);
+
 // The profile named `name`, or null.
 const VoltageProfile* FindProfile(const Settings& settings, std::string_view name);
 

@@ -44,11 +44,13 @@ std::optional<JournalRow> ParseLine(std::string_view line) {
     for (const auto field : std::views::split(line, ',')) {
         fields.emplace_back(field.begin(), field.end());
     }
+    if (fields.size() != kFieldCount) {
+        return std::nullopt; // a blank line splits into no field at all
+    }
     TimeMs time = 0;
     const std::string& ms = fields[0];
     const auto [end, error] = std::from_chars(ms.data(), ms.data() + ms.size(), time);
-    if (fields.size() != kFieldCount || ms.empty() || error != std::errc() ||
-        end != ms.data() + ms.size()) {
+    if (ms.empty() || error != std::errc() || end != ms.data() + ms.size()) {
         return std::nullopt;
     }
     return JournalRow{time,

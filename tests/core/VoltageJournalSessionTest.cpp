@@ -248,3 +248,19 @@ TEST_F(VoltageJournalTest, ARunPastTheTimeClearsTheMarker) {
 }
 
 } // namespace
+
+// The history's marks: the times of the settings made, those an earlier run journaled first;
+// a setting that was not made, a start's row and a simulated row on the real board are none.
+TEST_F(VoltageJournalTest, TheJournaledSettingTimesSpanRuns) {
+    WriteWholeFile(folder.Path() / "voltage-journal.csv",
+                   "unix_ms,time,source,profile,rail,value,before_volts,after_volts,outcome,board\n"
+                   "1000,,menu,,cpu,1.340,,,done,simulated\n"
+                   "2000,,menu,,cpu,1.365,,,bus-busy,simulated\n"
+                   "3000,,start,fast,,,,,skipped,simulated\n"
+                   "4000,,menu,,cpu,1.390,,,done,real\n");
+    FrontEndRun run(SettingsPath(), Settings{});
+    auto& session = run.host.Session();
+    ASSERT_EQ(session.Apply(*FindVoltageCommand(ID_MEM_PLUS30), run.now, VoltageSource::Menu),
+              MonitoringSession::ApplyResult::Done);
+    EXPECT_EQ(session.JournaledSettingTimes(), (std::vector<TimeMs>{1000, run.now}));
+}

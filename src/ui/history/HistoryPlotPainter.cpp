@@ -44,6 +44,9 @@ constexpr std::wstring_view kLeftAxisWidest = L"00000";
 constexpr std::wstring_view kRightAxisWidest = L"00.00";
 constexpr const char* kRightAxisNote = "（右轴）";
 constexpr const char* kSettingMark = "调压";
+// A journaled setting's mark: a triangle this many standard pixels wide each side and tall.
+constexpr int kJournalMarkHalfWidth = 3;
+constexpr int kJournalMarkHeight = 5;
 
 struct Axis {
     std::vector<Sensor> sensors;
@@ -299,7 +302,8 @@ struct HistoryPlotPainter::Scales {
 
 HistoryPlotPainter::HistoryPlotPainter()
     : m_frame(nullptr), m_grid(CreatePen(PS_SOLID, 1, kGridColour)),
-      m_marker(CreatePen(PS_DOT, 1, kMarkerColour)), m_background(CreateSolidBrush(kBackground)),
+      m_marker(CreatePen(PS_DOT, 1, kMarkerColour)), m_journalMark(CreateSolidBrush(kMarkerColour)),
+      m_background(CreateSolidBrush(kBackground)),
       m_settingMark(WideFromGbk(ShownText(kSettingMark))) {
     for (int i = 0; i < kSensorCount; ++i) {
         const std::string name(TextOf(static_cast<Sensor>(i)).name);
@@ -317,6 +321,7 @@ HistoryPlotPainter::~HistoryPlotPainter() {
     }
     DeleteObject(m_grid);
     DeleteObject(m_marker);
+    DeleteObject(m_journalMark);
     DeleteObject(m_background);
 }
 
@@ -393,6 +398,7 @@ void HistoryPlotPainter::PaintPlot(HDC dc, const Plot& plot, const RECT& whole,
     PaintFrame(canvas);
     PaintSeries(canvas, plot, scales);
     PaintSettingMarker(canvas);
+    PaintJournalMarks(canvas);
 }
 
 void HistoryPlotPainter::PaintLegend(HDC dc, const Plot& plot, const RECT& whole,
@@ -466,4 +472,24 @@ void HistoryPlotPainter::PaintSettingMarker(const Canvas& canvas) const {
     MoveToEx(canvas.dc, markX, area.top, nullptr);
     LineTo(canvas.dc, markX, area.bottom);
     PutText(canvas.dc, markX + kPadding / 2, area.top, m_settingMark);
+}
+
+void HistoryPlotPainter::PaintJournalMarks(const Canvas& canvas) const {
+    const PlotScene& scene = canvas.scene;
+    const RECT& area = canvas.area;
+    const int halfWidth = kJournalMarkHalfWidth * m_lineWidth;
+    const int height = kJournalMarkHeight * m_lineWidth;
+    const HGDIOBJ oldPen = SelectObject(canvas.dc, GetStockObject(NULL_PEN));
+    const HGDIOBJ oldBrush = SelectObject(canvas.dc, m_journalMark);
+    for (const TimeMs time : scene.journaled) {
+        if (time < scene.from || time >= scene.to) {
+            continue;
+        }
+        const int x = ColumnOf(time, scene, area);
+        const POINT corners[] = {
+            {x - halfWidth, area.top}, {x + halfWidth + 1, area.top}, {x, area.top + height}};
+        Polygon(canvas.dc, corners, 3);
+    }
+    SelectObject(canvas.dc, oldBrush);
+    SelectObject(canvas.dc, oldPen);
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct PlotScene {
     TimeMs to;                         // its right edge
     std::array<AlarmStatus, kAlarmCount> alarms;
     std::optional<TimeMs> lastSetting; // the last voltage setting made
+    std::span<const TimeMs> journaled; // the voltage journal's settings
 };
 
 // Polylines for one PolyPolyline call, their storage kept from call to call.
@@ -44,7 +46,8 @@ struct PolylineBuffer {
 // Draws the three stacked plots (temperatures, voltages with +12 V on its own axis at the
 // right, fan speeds) over one time axis: per pixel column each reading's minimum-maximum band
 // and its average line, broken where there is no value; grid and labels; the limits of active
-// alarms as dashed lines; the last voltage setting as a dotted upright line.
+// alarms as dashed lines; the last voltage setting as a dotted upright line; each journaled
+// setting as a small mark hanging from the top of the data area.
 class HistoryPlotPainter {
 public:
     // One of the three plots: its title and the readings on its axes.
@@ -90,6 +93,8 @@ private:
     void PaintSeries(const Canvas& canvas, const Plot& plot, const Scales& scales);
     // The last voltage setting, when it falls in the time shown.
     void PaintSettingMarker(const Canvas& canvas) const;
+    // A mark for each journaled setting in the time shown.
+    void PaintJournalMarks(const Canvas& canvas) const;
 
     void CreateLinePens();
     void DeleteLinePens();
@@ -98,6 +103,7 @@ private:
     HPEN m_frame;
     HPEN m_grid;
     HPEN m_marker;
+    HBRUSH m_journalMark;
     HBRUSH m_background;
     std::wstring m_settingMark;
     std::array<Pens, kSensorCount> m_pens;

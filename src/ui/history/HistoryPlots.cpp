@@ -52,8 +52,12 @@ void CHistoryPlots::OnPaint() {
     const TimeMs from = m_now - m_span;
     m_session.ReadingsHistory().Query(from, m_now, static_cast<int>(data.right - data.left),
                                       m_columns);
-    const PlotScene scene{m_columns, from, m_now, m_session.AlarmState().Configured(),
-                          m_session.LastSettingTime()};
+    const PlotScene scene{m_columns,
+                          from,
+                          m_now,
+                          m_session.AlarmState().Configured(),
+                          m_session.LastSettingTime(),
+                          m_session.JournaledSettingTimes()};
     m_painter.Paint(m_bufferDc, font, client, scene);
     ::BitBlt(dc.m_hDC, 0, 0, client.right, client.bottom, m_bufferDc, 0, 0, SRCCOPY);
 }

@@ -11,6 +11,7 @@
 #include "ui/options/FieldText.h"
 #include "ui/options/NotifyOptionsDlg.h"
 #include "ui/options/OptionsFields.h"
+#include "ui/options/ProfileOptionsDlg.h"
 #include "ui/options/SensorOptionsDlg.h"
 #include "ui/text/Utf8Text.h"
 
@@ -57,6 +58,7 @@ const MessageMap* COptionsDlg::GetMessageMap() const {
         CommandEntry<IDC_OPT_START_AT_LOGON, &COptionsDlg::OnStartAtLogon>(),
         CommandEntry<IDC_OPT_SENSORS, &COptionsDlg::OnSensors>(),
         CommandEntry<IDC_OPT_NOTIFY, &COptionsDlg::OnNotify>(),
+        CommandEntry<IDC_OPT_PROFILES, &COptionsDlg::OnProfiles>(),
     };
     static const MessageMap map{CDialog::GetThisMessageMap(), entries};
     return &map;
@@ -155,6 +157,14 @@ void COptionsDlg::OnNotify() {
     CNotifyOptionsDlg notify(m_settings.notify, m_notifyTest);
     if (notify.DoModal() == IDOK) {
         m_settings.notify = notify.Values();
+    }
+}
+
+void COptionsDlg::OnProfiles() {
+    CProfileOptionsDlg profiles(m_settings);
+    if (profiles.DoModal() == IDOK) {
+        m_settings.profiles = profiles.Values().profiles;
+        m_settings.startProfile = profiles.Values().startProfile;
     }
 }
 

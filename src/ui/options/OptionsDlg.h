@@ -37,6 +37,8 @@ protected:
     void OnSensors();
     // Opens the notifications window; what it gives is saved with the rest on OK.
     void OnNotify();
+    // Opens the voltage profiles window; what it gives is saved with the rest on OK.
+    void OnProfiles();
 
 private:
     // Reads every field into `settings`; the problems found, one line each, and the first

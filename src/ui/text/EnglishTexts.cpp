@@ -138,8 +138,6 @@ constexpr TextPair kTexts[] = {
     {"通知...", "Notifications..."},
     // The notifications window.
     {"通知", "Notifications"},
-    {"添加", "Add"},
-    {"删除", "Remove"},
     {"类型", "Type"},
     {"地址", "URL"},
     {"令牌", "Token"},
@@ -181,6 +179,17 @@ constexpr TextPair kTexts[] = {
     {"最多32个字符，且不能含控制字符", " takes at most 32 characters and no control characters"},
     // The tray's profiles.
     {"配置", "Profiles"},
+    // The voltage profiles window.
+    {"电压配置...", "Profiles..."},
+    {"电压配置", "Voltage profiles"},
+    {"添加", "Add"},
+    {"删除", "Remove"},
+    {"启动时应用", "At start"},
+    {"启动时应用配置", "Apply a profile at start"},
+    {"运行满此时长即视为正常  秒", "A run this long is good  s"},
+    {"新配置", "New profile"},
+    {"配置有误：\n", "The profiles are not right:\n"},
+    {"“运行满此时长即视为正常”必须是一个数。", "“A run this long is good” must be a number."},
     {"界面语言将在程序下次启动时更改。", "The language changes when the program starts next."},
     {"“日志文件夹”在记录读数时不能为空。", "“Log folder” cannot be empty while logging."},
     {"设置无法保存：\n", "The settings cannot be saved:\n"},

@@ -58,7 +58,7 @@ void HistoryCopy(benchmark::State& state) {
 }
 BENCHMARK(HistoryCopy)->Unit(benchmark::kMicrosecond);
 
-// GET /state.json, rendered at the tick: what the page's one request a second costs the server.
+// GET /state.json, rendered at the tick: what the page's first request costs the server.
 void StateJsonRoute(benchmark::State& state) {
     const PublishedPages pages{"", "", StateJson(SampleSnapshot(), "lab-07")};
     const HttpRequest request{"GET", "/state.json", true, {}};
@@ -67,6 +67,17 @@ void StateJsonRoute(benchmark::State& state) {
     }
 }
 BENCHMARK(StateJsonRoute);
+
+// GET /live.json, rendered at the tick: what the page's one request a second costs the server.
+void LiveJsonRoute(benchmark::State& state) {
+    PublishedPages pages;
+    pages.live = LiveJson(SampleSnapshot(), "lab-07");
+    const HttpRequest request{"GET", "/live.json", true, {}};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Route(request, &pages, nullptr));
+    }
+}
+BENCHMARK(LiveJsonRoute);
 
 // Rendering /state.json, on the ticking thread once a tick.
 void StateJsonRender(benchmark::State& state) {

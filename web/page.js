@@ -48,7 +48,10 @@ const LANG = (navigator.languages?.[0] || navigator.language || '').toLowerCase(
 const T = TEXTS[LANG];
 const RANGE_SECONDS = { '5m': 300, '1h': 3600, '24h': 86400 };
 const DEFAULT_RANGE = '5m';
-const POINTS = 600;
+// A history point for each pixel of the plots' width, within these bounds: more would be drawn on
+// top of each other, at the cost of the phone's processor and of the transfer.
+const MIN_POINTS = 120;
+const MAX_POINTS = 600;
 const REFRESH_MS = 1000;
 const TIMEOUT_MS = 3000;
 const HISTORY_EVERY_MS = 60000; // at least; a whole step when that is longer
@@ -129,7 +132,8 @@ async function getJson(url) {
   const controller = new AbortController();
   const timer = setTimeout(() => controller.abort(), TIMEOUT_MS);
   try {
-    const response = await fetch(url, { cache: 'no-store', signal: controller.signal });
+    // The documents are sent no-store: the request needs no cache directives of its own.
+    const response = await fetch(url, { signal: controller.signal });
     if (!response.ok) throw new Error(`${url}: ${response.status}`);
     return await response.json();
   } finally {
@@ -518,11 +522,16 @@ function setView(latestMs) {
   view.min = view.max - RANGE_SECONDS[view.range];
 }
 
+function historyPoints() {
+  const width = Math.round(plots[0].root.clientWidth);
+  return Math.min(MAX_POINTS, Math.max(MIN_POINTS, width));
+}
+
 async function loadHistory() {
   const range = view.range;
   view.historyAsked = Date.now();
   try {
-    const history = await getJson(`history.json?range=${range}&points=${POINTS}`);
+    const history = await getJson(`history.json?range=${range}&points=${historyPoints()}`);
     if (range !== view.range) return;
     view.history = history;
     if (!view.state) setView(history.start + RANGE_SECONDS[range] * 1000);
@@ -573,9 +582,30 @@ function schedulePoll() {
   if (!document.hidden) pollTimer = setTimeout(poll, REFRESH_MS);
 }
 
+// The state with what changed at a tick: the readings' minima and maxima stay as they were (the
+// page shows none of them).
+function withLive(state, live) {
+  return {
+    ...state,
+    time: live.time,
+    readings: state.readings.map((reading, i) => ({ ...reading, value: live.values[i] })),
+    alarms: state.alarms.map((alarm, i) => ({ ...alarm, active: live.active[i] })),
+  };
+}
+
+// The whole state at first and whenever its tag moves on; in between only what changes at each
+// tick, a few hundred bytes.
+async function fetchState() {
+  if (view.state) {
+    const live = await getJson('live.json');
+    if (live.setup === view.state.setup) return withLive(view.state, live);
+  }
+  return getJson('state.json');
+}
+
 async function poll() {
   try {
-    onState(await getJson('state.json'));
+    onState(await fetchState());
     if (view.lost) {
       view.lost = false;
       loadHistory();

@@ -58,6 +58,11 @@ void StderrReporter::TextfileFailed(const std::string& error) {
     m_tell("the textfile was not written: " + error);
 }
 
+void StderrReporter::HistoryNotSaved(const std::string& error) {
+    m_tell("the history file was not written, the history starts afresh at the next start: " +
+           error);
+}
+
 void StderrReporter::SettingsReloaded(const std::string& path) {
     m_tell("settings read again from " + path);
 }

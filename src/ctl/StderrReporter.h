@@ -27,6 +27,7 @@ public:
     void LogDeleteFailed(const std::string& error) override;
     void ExportFailed(const std::string& error) override;
     void TextfileFailed(const std::string& error) override;
+    void HistoryNotSaved(const std::string& error) override;
     void NotificationFailed(const std::string& text) override;
     void SettingsReloaded(const std::string& path) override;
     void SettingsKept(const std::string& path, const std::vector<SettingsError>& errors) override;

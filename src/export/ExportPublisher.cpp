@@ -85,7 +85,7 @@ HttpResponse ExportPublisher::Answer(const HttpRequest& request) {
 
 PublishedPages ExportPublisher::Render(const PublishedState& snapshot) const {
     return {PrometheusText(snapshot), SensorTreeJson(snapshot, m_computerName),
-            StateJson(snapshot, m_computerName)};
+            StateJson(snapshot, m_computerName), LiveJson(snapshot, m_computerName)};
 }
 
 void ExportPublisher::WriteTextfile(const std::string& metrics) {

@@ -93,7 +93,8 @@ HttpResponse Route(const HttpRequest& request, const PublishedPages* pages,
     if (path == "/history.json") {
         return HistoryDocument(request, query, history);
     }
-    if (path != "/metrics" && path != "/data.json" && path != "/state.json") {
+    if (path != "/metrics" && path != "/data.json" && path != "/state.json" &&
+        path != "/live.json") {
         return Plain(kNotFound, "not found\n");
     }
     if (pages == nullptr) {
@@ -101,6 +102,9 @@ HttpResponse Route(const HttpRequest& request, const PublishedPages* pages,
     }
     if (path == "/metrics") {
         return Document(kPrometheusContentType, pages->metrics);
+    }
+    if (path == "/live.json") {
+        return Document(kJson, pages->live);
     }
     return JsonDocument(request, path == "/data.json" ? pages->sensorTree : pages->state);
 }

@@ -11,6 +11,7 @@ struct PublishedPages {
     std::string metrics;    // Prometheus text
     std::string sensorTree; // JSON
     std::string state;      // JSON, the live page's
+    std::string live{};     // JSON, what of the state changes from tick to tick
 };
 
 struct HttpRequest {
@@ -37,11 +38,12 @@ struct HttpResponse {
 // - "/" the live page, and its script, style, icon and uPlot's files beside it: gzip as
 //   compiled in when the client takes it, inflated otherwise; with an entity tag (304 when
 //   If-None-Match has it) and to be revalidated before each use;
-// - "/metrics", "/data.json" and "/state.json" from `pages`, 503 while nothing has been
-//   published (`pages` null);
+// - "/metrics", "/data.json", "/state.json" and "/live.json" from `pages`, 503 while nothing has
+//   been published (`pages` null);
 // - "/history.json?range=5m|1h|24h&points=N" from `history`, 400 with a one-line reason for bad
 //   parameters, 503 while it holds no tick or no history is shared (null).
-// The JSON documents are sent gzip when the client takes it.
+// The JSON documents are sent gzip when the client takes it, but for live.json: asked for every
+// second and a few hundred bytes long, it would gain less than gzip's own header and field.
 // 404 for any other path, 405 for any other method, whatever the path. Except for history.json,
 // a query string is ignored.
 // The body is a GET's: the server leaves it out for HEAD.

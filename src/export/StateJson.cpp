@@ -1,5 +1,7 @@
 #include "export/StateJson.h"
 
+#include <cstdint>
+
 #include <nlohmann/json.hpp>
 
 #include "export/ExportedValue.h"
@@ -122,10 +124,8 @@ Json VoltageJson(const PublishedState& snapshot) {
              snapshot.profileInForce.empty() ? Json(nullptr) : Json(snapshot.profileInForce)}};
 }
 
-} // namespace
-
-std::string StateJson(const PublishedState& snapshot, std::string_view computerName) {
-    const Json state{
+Json StateDocument(const PublishedState& snapshot, std::string_view computerName) {
+    return {
         {"host", computerName},
         {"simulated", snapshot.simulated},
         {"version", snapshot.version},
@@ -136,6 +136,64 @@ std::string StateJson(const PublishedState& snapshot, std::string_view computerN
         {"last_setting", LastSettingJson(snapshot)},
         {"voltage", VoltageJson(snapshot)},
     };
-    // A computer name that is not UTF-8 gets replacement characters rather than an exception.
-    return state.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// A computer name that is not UTF-8 gets replacement characters rather than an exception.
+std::string Dump(const Json& document) {
+    return document.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// 64-bit FNV-1a.
+std::uint64_t Fnv1a(std::string_view bytes) {
+    constexpr std::uint64_t kOffsetBasis = 14695981039346656037ULL;
+    constexpr std::uint64_t kPrime = 1099511628211ULL;
+    std::uint64_t hash = kOffsetBasis;
+    for (const char byte : bytes) {
+        hash = (hash ^ static_cast<unsigned char>(byte)) * kPrime;
+    }
+    return hash;
+}
+
+// The tag of a state document with what changes from tick to tick left out.
+std::string SetupTag(Json document) {
+    document.erase("time");
+    for (Json& reading : document["readings"]) {
+        reading.erase("value");
+        reading.erase("min");
+        reading.erase("max");
+    }
+    for (Json& alarm : document["alarms"]) {
+        alarm.erase("active");
+    }
+    constexpr std::string_view kDigits = "0123456789abcdef";
+    std::uint64_t hash = Fnv1a(Dump(document));
+    std::string tag(16, '0');
+    for (auto digit = tag.rbegin(); digit != tag.rend(); ++digit, hash >>= 4) {
+        *digit = kDigits[hash & 0xF];
+    }
+    return tag;
+}
+
+} // namespace
+
+std::string StateJson(const PublishedState& snapshot, std::string_view computerName) {
+    Json state = StateDocument(snapshot, computerName);
+    state["setup"] = SetupTag(state);
+    return Dump(state);
+}
+
+std::string LiveJson(const PublishedState& snapshot, std::string_view computerName) {
+    const Json state = StateDocument(snapshot, computerName);
+    Json values = Json::array();
+    for (const Json& reading : state["readings"]) {
+        values.push_back(reading["value"]);
+    }
+    Json active = Json::array();
+    for (const Json& alarm : state["alarms"]) {
+        active.push_back(alarm["active"]);
+    }
+    return Dump({{"time", state["time"]},
+                 {"values", std::move(values)},
+                 {"active", std::move(active)},
+                 {"setup", SetupTag(state)}});
 }

@@ -16,5 +16,12 @@
 //   "above"}, the limits it raises past in the readings' precision, null where it has none;
 // - "guard": {"enabled", "cpu_temp_critical", "hold_seconds", "last_action"}, the last action
 //   {"outcome" ("restored" or "failed"), "cpu_temp", "time"} or null;
-// - "last_setting": the last voltage setting made, {"rail", "value", "time"}, or null.
+// - "last_setting": the last voltage setting made, {"rail", "value", "time"}, or null;
+// - "setup": a tag of everything above but the time, the readings' values, minima and maxima and
+//   whether each alarm stands: it changes when anything else does.
 std::string StateJson(const PublishedState& snapshot, std::string_view computerName);
+
+// What of the state changes from tick to tick, for a page that polls it: {"time", "values" (each
+// reading's value in the state's order), "active" (whether each alarm stands, in its order),
+// "setup" (the state's tag)}. A page whose state has another tag asks for the state again.
+std::string LiveJson(const PublishedState& snapshot, std::string_view computerName);

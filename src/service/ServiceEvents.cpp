@@ -86,6 +86,10 @@ void ServiceReporter::LogDeleteFailed(const std::string& error) {
     m_sink.Report(EVENTLOG_WARNING_TYPE, EVENT_LOG_FILE_KEPT, {error});
 }
 
+void ServiceReporter::HistoryNotSaved(const std::string& error) {
+    m_sink.Report(EVENTLOG_WARNING_TYPE, EVENT_HISTORY_NOT_SAVED, {error});
+}
+
 void ServiceReporter::ExportFailed(const std::string& error) {
     ReportExportFailed(m_sink, error);
 }

@@ -44,6 +44,7 @@ public:
     void Guard(const GuardEvent& event) override;
     void LogFailed(const std::string& error) override;
     void LogDeleteFailed(const std::string& error) override;
+    void HistoryNotSaved(const std::string& error) override;
     void ExportFailed(const std::string& error) override;
     void SettingsKept(const std::string& path, const std::vector<SettingsError>& errors) override;
     void VoltageSet(const JournalRow& row) override;

@@ -116,11 +116,17 @@ void SessionHost::RestoreHistory(TimeMs now) {
     }
 }
 
-// Best effort: a history that cannot be written is started afresh after the next restart.
+// A history that cannot be written is told once, and started afresh after the next restart.
 void SessionHost::SaveHistory() {
-    if (!m_historyFile.empty() && m_session.ReadingsHistory().Latest()) {
-        (void)WriteFileAtomically(m_historyFile, HistoryFileContent(m_session.ReadingsHistory()));
+    if (m_historyFile.empty() || !m_session.ReadingsHistory().Latest()) {
+        return;
     }
+    const std::error_code error =
+        WriteFileAtomically(m_historyFile, HistoryFileContent(m_session.ReadingsHistory()));
+    if (error && !m_historyFailTold) {
+        m_reporter.HistoryNotSaved(m_historyFile + ": " + error.message());
+    }
+    m_historyFailTold = static_cast<bool>(error);
 }
 
 void SessionHost::StartNotifier() {

@@ -124,5 +124,6 @@ private:
     std::string m_historyFile; // empty: the history is not kept
     bool m_historyRead = false;
     std::optional<TimeMs> m_historySaved;
+    bool m_historyFailTold = false; // the last write failed and was told
     std::optional<StartProfile> m_startProfile;
 };

@@ -36,6 +36,10 @@ public:
     // An old daily file of the CSV log could not be deleted; told once for each file.
     virtual void LogDeleteFailed(const std::string& /*error*/) {}
 
+    // The history file could not be written: the history is not carried over a restart until it
+    // is. Told once until a write succeeds again.
+    virtual void HistoryNotSaved(const std::string& /*error*/) {}
+
     // The export asked for could not start again after a settings change; there is none now.
     virtual void ExportFailed(const std::string& /*error*/) {}
     // The textfile could not be written; told when the reason changes.

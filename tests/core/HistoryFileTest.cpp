@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -97,11 +98,13 @@ TEST(HistoryFileTest, OnlyAWholeRecentFileOfTheseSensorsIsTaken) {
 struct QuietReporter : SessionReporter {};
 
 // A host on the simulated board keeping its history in `file`, ticking for `duration` from
-// `start` in virtual time, then gone.
-void RunHost(const std::string& file, TimeMs start, TimeMs duration, History* seen = nullptr) {
+// `start` in virtual time, then gone; telling `told` what it tells, when given.
+void RunHost(const std::string& file, TimeMs start, TimeMs duration, History* seen = nullptr,
+             SessionReporter* told = nullptr) {
     SimulatedBoard board;
     UnsharedBus bus;
-    QuietReporter reporter;
+    QuietReporter quiet;
+    SessionReporter& reporter = told != nullptr ? *told : quiet;
     SessionHost host(board, bus, Settings{}, reporter,
                      {.simulated = true, .version = "0.0.0", .overrides = {}});
     host.Session().GrantPortAccess();
@@ -126,6 +129,21 @@ TEST(HistoryFileTest, AHostKeepsItsHistoryAcrossARestart) {
         const bool ran = column < 12 || column >= 24;
         EXPECT_EQ(result.columns[kCpu][column].present, ran) << column;
     }
+}
+
+struct HistoryFailures : SessionReporter {
+    std::vector<std::string> told;
+    void HistoryNotSaved(const std::string& error) override { told.push_back(error); }
+};
+
+// A file in a folder that is not there fails at every write: every 5 minutes and at the stop.
+TEST(HistoryFileTest, AHistoryThatCannotBeWrittenIsToldOnceWithItsFile) {
+    const TempFolder folder;
+    const std::string file = Utf8(folder.Path() / "gone" / "history.bin");
+    HistoryFailures failures;
+    RunHost(file, kStart, 20 * 60'000, nullptr, &failures);
+    ASSERT_EQ(failures.told.size(), 1u);
+    EXPECT_TRUE(failures.told[0].starts_with(file + ": ")) << failures.told[0];
 }
 
 } // namespace

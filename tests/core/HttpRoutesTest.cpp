@@ -11,7 +11,8 @@
 
 namespace {
 
-const PublishedPages kPages{"sorvane_simulated 1\n", R"({"id":0})", R"({"host":"lab"})"};
+const PublishedPages kPages{"sorvane_simulated 1\n", R"({"id":0})", R"({"host":"lab"})",
+                            R"({"time":1})"};
 
 // The value of a header field, empty when absent.
 std::string Field(const HttpResponse& response, std::string_view name) {
@@ -43,6 +44,7 @@ TEST(HttpRoutesTest, ReadOnlyRoutes) {
         {"GET", "/metrics?name[]=x", true, 200, "text/plain; version=0.0.4", kPages.metrics, ""},
         {"GET", "/data.json", true, 200, "application/json", kPages.sensorTree, ""},
         {"GET", "/state.json", true, 200, "application/json", kPages.state, ""},
+        {"GET", "/live.json", true, 200, "application/json", kPages.live, ""},
         {"GET", "/", true, 200, "text/html", "", ""},
         {"GET", "/?", false, 200, "text/html", "", ""},
         {"HEAD", "/page.js", false, 200, "text/javascript", "", ""},
@@ -52,6 +54,7 @@ TEST(HttpRoutesTest, ReadOnlyRoutes) {
         {"GET", "/metrics", false, 503, "text/plain", "", ""},
         {"GET", "/data.json", false, 503, "text/plain", "", ""},
         {"GET", "/state.json", false, 503, "text/plain", "", ""},
+        {"GET", "/live.json", false, 503, "text/plain", "", ""},
         {"GET", "/history.json?range=5m", true, 503, "text/plain", "", ""}, // no history shared
         {"GET", "/metrics/", true, 404, "text/plain", "", ""},
         {"GET", "/data.json.bak", true, 404, "text/plain", "", ""},
@@ -133,7 +136,7 @@ TEST(HttpRoutesTest, PageFilesGoOutGzippedOrPlainWithTagsAndRevalidation) {
 }
 
 TEST(HttpRoutesTest, DocumentsOfTheMomentAreNeverCached) {
-    for (const char* target : {"/metrics", "/data.json", "/state.json"}) {
+    for (const char* target : {"/metrics", "/data.json", "/state.json", "/live.json"}) {
         SCOPED_TRACE(target);
         const HttpResponse response = Get(target);
         EXPECT_EQ(Field(response, "Cache-Control"), "no-store");
@@ -164,6 +167,13 @@ TEST(HttpRoutesTest, TheJsonDocumentsGoOutGzipOnlyToAClientThatTakesIt) {
         EXPECT_EQ(Field(plain, "Content-Encoding"), "");
         EXPECT_EQ(plain.body, document);
     }
+}
+
+// Asked for every second, the live document is smaller than gzip's header and field would be.
+TEST(HttpRoutesTest, TheLiveDocumentGoesOutAsItIsEvenToAClientThatTakesGzip) {
+    const HttpResponse response = Get("/live.json", true);
+    EXPECT_EQ(response.body, kPages.live);
+    EXPECT_EQ(Field(response, "Content-Encoding"), "");
 }
 
 TEST(HttpRoutesTest, TheHistoryAnswersFromTheSharedHistoryAndRefusesBadParametersInOneLine) {

@@ -140,4 +140,60 @@ TEST(StateJsonTest, TheGuardsActionAndTheLastSettingAreTold) {
     EXPECT_EQ(Json::parse(StateJson(snapshot, ""))["guard"]["last_action"]["outcome"], "failed");
 }
 
+// The live document is the state's values of the moment, each in the state's order, with the
+// state's tag.
+TEST(StateJsonTest, TheLiveDocumentCarriesTheStatesValuesOfTheMomentAndItsTag) {
+    const PublishedState snapshot = SampleSnapshot();
+    const Json state = Json::parse(StateJson(snapshot, "lab-07"));
+    const Json live = Json::parse(LiveJson(snapshot, "lab-07"));
+    EXPECT_EQ(live["time"], kSampleLastRead);
+    EXPECT_EQ(live["values"], Json::parse("[47, 35, 1.456, 2.6, 12.096, 1.237, 3924, 0]"));
+    EXPECT_EQ(live["active"],
+              Json::parse("[true, false, false, false, false, false, false, false]"));
+    EXPECT_EQ(live["setup"], state["setup"]);
+    EXPECT_EQ(live.size(), 4u) << live;
+}
+
+// The tag moves with whatever the live document does not carry, and only with that.
+TEST(StateJsonTest, TheStatesTagMovesWithWhatTheLiveDocumentLeavesOut) {
+    const auto tag = [](const PublishedState& snapshot, std::string_view host = "lab-07") {
+        return Json::parse(StateJson(snapshot, host))["setup"].get<std::string>();
+    };
+    const PublishedState sample = SampleSnapshot();
+    const std::string before = tag(sample);
+    EXPECT_EQ(before.size(), 16u);
+
+    PublishedState ticked = sample;
+    ticked.latest->time += 500;
+    ticked.latest->cpuTemp += 3;
+    ticked.statistics[0].max = 52;
+    ticked.alarms[0].active = false;
+    EXPECT_EQ(tag(ticked), before) << "a new tick: its time, values, extremes and alarms";
+
+    struct Change {
+        const char* what;
+        void (*apply)(PublishedState&);
+    };
+    const Change changes[] = {
+        {"an alarm's limit", [](PublishedState& s) { s.alarms[0].limits.above = 75; }},
+        {"a user's name for a sensor", [](PublishedState& s) { s.labels[0] = "Die"; }},
+        {"the guard's settings", [](PublishedState& s) { s.guard.enabled = true; }},
+        {"the guard's last action",
+         [](PublishedState& s) {
+             s.lastGuardAction = GuardEvent{GuardEvent::Outcome::Restored, 86, kSampleLastRead};
+         }},
+        {"a voltage setting",
+         [](PublishedState& s) {
+             s.lastVoltageSetting = VoltageSettingMade{"cpu", "1.340", kSampleLastRead};
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        PublishedState changed = sample;
+        change.apply(changed);
+        EXPECT_NE(tag(changed), before);
+    }
+    EXPECT_NE(tag(sample, "lab-08"), before) << "another host";
+}
+
 } // namespace

@@ -10,6 +10,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -118,10 +119,11 @@ class Proxy:
     requests with 503 (as the server answers before its first tick) and marks the history it
     passes on: each series' min and max points become numbers of that series alone, far outside
     any reading, so a plot's extremes tell whose series it draws. It can also keep answering the
-    last /state.json it passed on (readings that stopped while the server answers), or blank
-    every reading's value (as a tick that could not have the bus gives). It can clear every
-    alarm in the states it passes on and hold back the plotting library for a while; it counts
-    the /state.json requests and keeps the /history.json targets asked for."""
+    last /state.json and /live.json it passed on (readings that stopped while the server
+    answers), or blank every reading's value (as a tick that could not have the bus gives). It can
+    clear every alarm in the states it passes on and hold back the plotting library for a while;
+    it counts the requests for either state document and keeps the /history.json targets asked
+    for."""
 
     def __init__(self, upstream):
         self.upstream = upstream
@@ -131,6 +133,7 @@ class Proxy:
         self.freeze_state = False
         self.blank_values = False
         self.state = None  # the last state document passed on
+        self.live = None  # the last live document passed on
         self.clear_alarms = False
         self.plotting_delay_s = 0
         self.state_requests = 0
@@ -162,7 +165,8 @@ class Proxy:
     def answer(self, request):
         is_history = request.path.startswith("/history.json")
         is_state = request.path.startswith("/state.json")
-        if is_state:
+        is_live = request.path.startswith("/live.json")
+        if is_state or is_live:
             self.state_requests += 1
         if is_history:
             self.history_targets.append(request.path)
@@ -170,6 +174,9 @@ class Proxy:
             time.sleep(self.plotting_delay_s)
         if is_state and self.freeze_state and self.state is not None:
             self.send(request, 200, "application/json", self.state)
+            return
+        if is_live and self.freeze_state and self.live is not None:
+            self.send(request, 200, "application/json", self.live)
             return
         if is_history and self.refuse_history > 0:
             self.refuse_history -= 1
@@ -195,6 +202,12 @@ class Proxy:
                     alarm["active"] = alarm["active"] and not self.clear_alarms
                 body = json.dumps(state).encode()
             self.state = body
+        if is_live and status == 200:
+            live = json.loads(body)
+            live["values"] = [None if self.blank_values else v for v in live["values"]]
+            live["active"] = [a and not self.clear_alarms for a in live["active"]]
+            body = json.dumps(live).encode()
+            self.live = body
         self.send(request, status, kind, body)
 
     @staticmethod
@@ -211,7 +224,7 @@ class Proxy:
         self.server.server_close()
 
 
-def start_browser(language, folder):
+def start_browser(language, folder, network_log=False):
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for argument in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage",
@@ -220,7 +233,8 @@ def start_browser(language, folder):
                      f"--lang={language}", f"--user-data-dir={folder}"):
         options.add_argument(argument)
     options.add_experimental_option("prefs", {"intl.accept_languages": language})
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    options.set_capability("goog:loggingPrefs",
+                           {"browser": "ALL", **({"performance": "ALL"} if network_log else {})})
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
     driver.set_page_load_timeout(WAIT_S)
     driver.set_script_timeout(WAIT_S)
@@ -780,6 +794,53 @@ class HistoryAcrossRestartTest(unittest.TestCase):
         started = time.localtime(whole[0] / 1000)
         self.assertLessEqual(tuple(map(int, since.groups())),
                              (started.tm_hour, started.tm_min, started.tm_sec), coverage)
+
+
+def bytes_received(driver):
+    """What the browser received over the network since the last call, answers' header lines
+    included, as Chromium counts them: [url, bytes] for each request finished."""
+    urls, received = {}, []
+    for entry in driver.get_log("performance"):
+        message = json.loads(entry["message"])["message"]
+        if message["method"] == "Network.responseReceived":
+            urls[message["params"]["requestId"]] = message["params"]["response"]["url"]
+        elif message["method"] == "Network.loadingFinished":
+            request = message["params"]["requestId"]
+            received.append([urls.get(request, request), message["params"]["encodedDataLength"]])
+    return received
+
+
+class TransferTest(unittest.TestCase):
+    # The most a minute of the page may take on the 5-minute range with its tab shown: a display
+    # left open all day takes at most about 43 MB.
+    BUDGET_PER_MINUTE = 30 * 1024
+
+    def test_a_minute_on_the_5_minute_range_stays_within_its_budget_and_live(self):
+        folder = tempfile.mkdtemp(prefix="sorvane-page-")
+        serve = Serve(folder)
+        driver = None
+        try:
+            driver = start_browser("en", os.path.join(folder, "browser"), network_log=True)
+            driver.get(serve.origin + "/")
+            wait_for(lambda: driver.execute_script("return document.querySelector('figure').dataset.range"),
+                     "the history drawn")
+            time.sleep(5)  # the history asked for again within the minute measured
+            bytes_received(driver)  # the page's loading is not counted
+            time.sleep(60)
+            received = bytes_received(driver)
+        finally:
+            if driver is not None:
+                driver.quit()
+            serve.stop()
+            shutil.rmtree(folder, ignore_errors=True)
+        total = sum(size for _, size in received)
+        readings = [url for url, _ in received if re.search(r"/(state|live)\.json", url)]
+        print(f"\n{total} bytes received in a minute ({len(readings)} readings asked for): "
+              + ", ".join(f"{url.rsplit('/', 1)[-1]} {size}" for url, size in received[:3]) + " ...",
+              file=sys.stderr)
+        self.assertLessEqual(total, self.BUDGET_PER_MINUTE)
+        self.assertGreaterEqual(len(readings), 40, "readings asked for about every second")
+        self.assertTrue(any("history.json" in url for url, _ in received), "the history kept up too")
 
 
 class RestartTest(unittest.TestCase):

@@ -58,3 +58,7 @@ private:
     DeliveryOptions::Clock m_clock;
     bool m_stopped = false;
 };
+
+// Sends a test event at once to each of the targets given; what each answered.
+using NotifyTargetsTest =
+    std::function<std::vector<Notifier::TestAnswer>(const NotifySettings& targets)>;

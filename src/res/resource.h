@@ -108,6 +108,25 @@
 // Timer.
 #define IDT_REFRESH 1
 
+// The notifications window, opened from the options window: the targets and their fields.
+#define IDD_NOTIFY_OPTIONS 3200
+#define IDC_OPT_NOTIFY 3201
+#define IDC_NOTIFY_LIST 3202
+#define IDC_NOTIFY_ADD 3203
+#define IDC_NOTIFY_REMOVE 3204
+#define IDC_NOTIFY_NAME 3205
+#define IDC_NOTIFY_TYPE 3206
+#define IDC_NOTIFY_URL 3207
+#define IDC_NOTIFY_TOKEN 3208
+#define IDC_NOTIFY_TIMEOUT 3209
+#define IDC_NOTIFY_CA_FILE 3210
+#define IDC_NOTIFY_HEADERS 3211
+#define IDC_NOTIFY_ARGV 3212
+#define IDC_NOTIFY_TEST 3213
+#define IDC_NOTIFY_ANSWERS 3214
+// One check box per event kind, in NotifyEventKind's order (the test event has none).
+#define IDC_NOTIFY_EVENT_FIRST 3220
+
 // The sensors window, opened from the options window: each alarm's hold, then per sensor (in the
 // readings' order) five fields from IDC_SENSOR_FIELD_FIRST + 5 x sensor: label, offset, scale,
 // spike check, ignore.

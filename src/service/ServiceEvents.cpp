@@ -104,6 +104,21 @@ void ServiceReporter::VoltageSet(const JournalRow& row) {
                   EVENT_VOLTAGE_SET, {VoltageSetText(row)});
 }
 
+void ReportNotificationsUnsent(ServiceEventSink& sink, const std::vector<std::string>& unsent) {
+    if (unsent.empty()) {
+        return;
+    }
+    std::string list;
+    for (const std::string& target : unsent) {
+        list += (list.empty() ? "" : "; ") + target;
+    }
+    sink.Report(EVENTLOG_WARNING_TYPE, EVENT_NOTIFICATIONS_UNSENT, {list});
+}
+
+void ServiceReporter::NotificationFailed(const std::string& text) {
+    m_sink.Report(EVENTLOG_WARNING_TYPE, EVENT_NOTIFICATION_GIVEN_UP, {text});
+}
+
 void ServiceReporter::JournalFailed(const std::string& error) {
     m_sink.Report(EVENTLOG_ERROR_TYPE, EVENT_JOURNAL_FAILED, {error});
 }

@@ -32,6 +32,8 @@ void ReportStartFailed(ServiceEventSink& sink, const std::string& why);
 void ReportSettingsErrors(ServiceEventSink& sink, const std::string& file,
                           const std::vector<SettingsError>& errors, bool kept);
 void ReportExportFailed(ServiceEventSink& sink, const std::string& why);
+// The notify targets that kept events unsent at the stop ("phone: 2 unsent"); nothing when none.
+void ReportNotificationsUnsent(ServiceEventSink& sink, const std::vector<std::string>& unsent);
 
 // What the service's session host tells, as the service's events.
 class ServiceReporter final : public SessionReporter {
@@ -48,6 +50,7 @@ public:
     void VoltageSet(const JournalRow& row) override;
     void JournalFailed(const std::string& error) override;
     void StartProfileTold(const StartProfileEvent& event) override;
+    void NotificationFailed(const std::string& text) override;
 
 private:
     ServiceEventSink& m_sink;

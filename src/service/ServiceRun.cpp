@@ -154,6 +154,7 @@ int RunServiceSession(ServiceHost& service, const ServiceRunOptions& options,
     });
     RemoveServiceActivity();
     host.StopExport();
+    ReportNotificationsUnsent(events, host.StopNotifications(kNotifyStopLimitMs));
     ReportStopped(events);
     service.ReportStopped(kExitDone);
     return kExitDone;

@@ -150,6 +150,15 @@ std::vector<Notifier::TestAnswer> SessionHost::SendTestNotification(const std::s
                                only);
 }
 
+NotifyTargetsTest SessionHost::TestNotificationSender() const {
+    return [makeSender = m_options.makeSender, host = m_host](const NotifySettings& targets) {
+        DeliveryOptions delivery;
+        delivery.clock = SteadyMilliseconds;
+        Notifier notifier(targets, makeSender, std::move(delivery));
+        return notifier.SendNow(PlainNotifyEvent(NotifyEventKind::Test, host, WallClockNow()));
+    };
+}
+
 std::vector<std::string> SessionHost::StopNotifications(TimeMs limit) {
     return m_notifier->Stop(limit);
 }

@@ -86,6 +86,9 @@ public:
     // Sends a test event at once to the target named `only`, or to every target; what each
     // answered.
     std::vector<Notifier::TestAnswer> SendTestNotification(const std::string& only = {});
+    // Sends a test event at once to each of `targets` (not those in force) through the senders
+    // the host makes; callable on any thread, also after the host is gone.
+    NotifyTargetsTest TestNotificationSender() const;
     // Ends the notifications' workers and tries what they still hold once more within `limit`;
     // the targets that kept events unsent, for the stop message.
     std::vector<std::string> StopNotifications(TimeMs limit);

@@ -109,6 +109,13 @@ void WriteValues(Json& document, Settings settings, const Settings* before = nul
     }
 }
 
+// The notify section of `document`, written when the targets differ from `before`.
+void WriteNotify(Json& document, const NotifySettings& notify, const NotifySettings& before) {
+    if (notify != before) {
+        document[std::string(kNotifySectionName)] = NotifySectionJson(notify);
+    }
+}
+
 // `base` with every value in which `after` differs from `before` taken from `after`.
 Settings WithChanges(Settings base, const Settings& before, Settings after) {
     for (const SettingsField& field : SettingsFields()) {
@@ -314,6 +321,9 @@ std::vector<SettingsError> SettingsFile::Save(const Settings& settings) {
     Json document = clean ? Json::object() : *m_document;
     if (clean && current.m_found) {
         saved = WithChanges(current.m_settings, m_settings, settings);
+        if (settings.notify != m_settings.notify) {
+            saved.notify = settings.notify;
+        }
         TakeVoltageProfileChanges(saved, m_settings, settings);
         std::vector<SettingsError> errors = Validate(saved);
         for (SettingsError& error : ValidateVoltageProfiles(saved)) {
@@ -327,9 +337,11 @@ std::vector<SettingsError> SettingsFile::Save(const Settings& settings) {
         }
         document = *current.m_document;
         WriteValues(document, saved, &current.m_settings);
+        WriteNotify(document, saved.notify, current.m_settings.notify);
         WriteVoltageProfiles(document, saved, &current.m_settings);
     } else {
         WriteValues(document, saved);
+        WriteNotify(document, saved.notify, {});
         WriteVoltageProfiles(document, saved, nullptr);
     }
     if (auto error = Write(document.dump(kIndent) + "\n", current.m_badText)) {

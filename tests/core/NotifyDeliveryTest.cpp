@@ -179,6 +179,14 @@ TEST(NotifyDelivery, ATargetTakesOnlyTheEventsItAsksFor) {
     EXPECT_EQ(Kinds(received.delivered), std::vector{Kind::AlarmCleared});
 }
 
+// The hardware monitor's bus, held by another program while `held`: no readings then.
+struct HoldableBus : BusArbiter {
+    bool Acquire(Bus) override { return !held; }
+    void Release(Bus) override {}
+
+    bool held = false;
+};
+
 // A host on the simulated board whose targets are fake receivers, pumped after every tick.
 struct NotifyHostRig : SessionReporter {
     explicit NotifyHostRig(
@@ -212,7 +220,7 @@ struct NotifyHostRig : SessionReporter {
     }
 
     SimulatedBoard board;
-    UnsharedBus bus;
+    HoldableBus bus;
     std::map<std::string, Received> received;
     std::vector<std::string> failures;
     TimeMs now = 1'000'000;
@@ -258,6 +266,28 @@ TEST(NotifyDelivery, AMissingChipIsToldOnceForTheStretch) {
     rig.TickFor(10'000);
     const std::vector<NotifyEvent>& got = rig.received["phone"].delivered;
     EXPECT_EQ(Kinds(got), std::vector{Kind::ChipMissing});
+}
+
+// Stale: the last readings are more than a minute old. Told once for each stretch, with its time.
+TEST(NotifyDelivery, ReadingsStaleForOverAMinuteAreToldOnceForEachStretch) {
+    NotifyHostRig rig(TwoTargets());
+    rig.TickFor(5'000);
+    const TimeMs lastRead = rig.now - kTick;
+    rig.bus.held = true;
+    rig.TickFor(60'000); // the last tick sees readings exactly a minute old
+    EXPECT_EQ(Kinds(rig.received["phone"].delivered), std::vector<Kind>{});
+    rig.TickFor(kTick);
+    rig.TickFor(5 * 60'000);
+    const std::vector<NotifyEvent>& got = rig.received["phone"].delivered;
+    ASSERT_EQ(Kinds(got), std::vector{Kind::ReadingsStale});
+    EXPECT_EQ(got[0].time, lastRead + 60'000 + kTick);
+
+    rig.bus.held = false;
+    rig.TickFor(5'000);
+    rig.bus.held = true;
+    rig.TickFor(61'000);
+    EXPECT_EQ(Kinds(got), (std::vector{Kind::ReadingsStale, Kind::ReadingsStale}));
+    EXPECT_EQ(Kinds(rig.received["hook"].delivered), Kinds(got));
 }
 
 TEST(NotifyDelivery, AGivenUpTargetIsToldThroughTheReporterOnce) {

@@ -137,6 +137,32 @@ TEST(NotifySettings, TheSavedSettingsFileIsReadableByItsOwnerOnly) {
 }
 #endif
 
+// The options save the targets with the rest: a file that had none and one that had others.
+TEST(NotifySettings, SavedTargetsReadBackAndReplaceThoseTheFileHad) {
+    const TempFolder folder;
+    const std::string path = Utf8(folder.Path() / "settings.json");
+    NotifyTarget phone;
+    phone.name = "phone";
+    phone.type = NotifyTargetType::Ntfy;
+    phone.url = "https://ntfy.example/hot";
+    phone.token = kToken;
+    NotifyTarget hook = phone;
+    hook.name = "hook";
+    hook.type = NotifyTargetType::Webhook;
+    hook.token.clear();
+    hook.headers = {{"Authorization", kToken}};
+    for (const std::vector<NotifyTarget>& targets : {std::vector{phone}, std::vector{hook}}) {
+        SettingsFile file(path);
+        ASSERT_TRUE(file.Load().empty());
+        Settings settings = file.Values();
+        settings.notify.targets = targets;
+        ASSERT_TRUE(file.Save(settings).empty());
+        SettingsFile again(path);
+        ASSERT_TRUE(again.Load().empty());
+        EXPECT_EQ(again.Values().notify.targets, targets);
+    }
+}
+
 NotifyEvent RaisedEvent() {
     NotifyEvent event = PlainNotifyEvent(NotifyEventKind::AlarmRaised, "rig-7", kEventTime);
     event.sensor = Sensor::CpuTemp;

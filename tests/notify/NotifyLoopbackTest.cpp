@@ -2,6 +2,7 @@
 #include "notify/Notifier.h"
 #include "notify/NotifyReceiver.h"
 #include "notify/NotifySenders.h"
+#include "notify/TlsReceiver.h"
 #include "support/TempFolder.h"
 #include "support/Utf8Paths.h"
 #include "support/WholeFile.h"
@@ -151,6 +152,34 @@ TEST(NotifyLoopback, DeliveryLatencyFromThePostToTheReceiver) {
     RecordProperty("median_latency_ms", std::to_string(latencies[latencies.size() / 2]));
     std::printf("median delivery latency: %.2f ms\n", latencies[latencies.size() / 2]);
     notifier->Stop(1'000);
+}
+
+// Over TLS the receiver's certificate is checked: against the target's own CA file when it has
+// one, else against the system's store, which does not know the test's CA.
+TEST(NotifyLoopback, HttpsIsDeliveredWithTheTargetsCaFileAndRefusedWithoutIt) {
+    TempFolder folder;
+    const TestCertificates certificates = MakeTestCertificates(folder.Path());
+    TlsReceiver receiver(certificates);
+    NotifyTarget trusting =
+        HttpTarget("trusting", NotifyTargetType::Webhook, receiver.Url("/trusting"));
+    trusting.caFile = Utf8(certificates.caFile);
+    const NotifyTarget doubting =
+        HttpTarget("doubting", NotifyTargetType::Ntfy, receiver.Url("/doubting"));
+    std::shared_ptr<HttpClient> client = MakePlatformHttpClient();
+    DeliveryOptions options;
+    options.clock = SteadyMilliseconds;
+    Notifier notifier(
+        NotifySettings{{trusting, doubting}},
+        [client](const NotifyTarget& target) {
+            return MakeNotifySender(target, client, NotifyLanguage::English);
+        },
+        options);
+
+    const auto answers = notifier.SendNow(AlarmEvent(NotifyEventKind::AlarmRaised));
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_TRUE(answers[0].result.delivered) << answers[0].result.answer;
+    EXPECT_FALSE(answers[1].result.delivered) << answers[1].result.answer;
+    EXPECT_EQ(receiver.Targets(), std::vector<std::string>{"/trusting"});
 }
 
 NotifyTarget CommandTarget(std::vector<std::string> argv, double timeoutSeconds = 5) {

@@ -146,6 +146,22 @@ const std::vector<EventCase>& Cases() {
          21, EVENTLOG_ERROR_TYPE,
          "The export could not start: 127.0.0.1:9310: address already in use. The readings, "
          "alarms and log go on.\r\n"},
+        {"notification given up",
+         [](ServiceEventSink& sink) {
+             ServiceReporter(sink).NotificationFailed(
+                 "notification target \"phone\": given up on an event after retrying; it "
+                 "answered: HTTP 503");
+         },
+         40, EVENTLOG_WARNING_TYPE,
+         "A notification was not delivered: notification target \"phone\": given up on an "
+         "event after retrying; it answered: HTTP 503. Later events are still sent to it.\r\n"},
+        {"notifications unsent at the stop",
+         [](ServiceEventSink& sink) {
+             ReportNotificationsUnsent(sink, {"phone: 2 unsent", "hook: 1 unsent"});
+         },
+         41, EVENTLOG_WARNING_TYPE,
+         "Notifications still queued at the stop were not sent: phone: 2 unsent; hook: 1 "
+         "unsent.\r\n"},
     };
     return cases;
 }

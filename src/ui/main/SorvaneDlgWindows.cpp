@@ -37,6 +37,7 @@ void CSorvaneDlg::OpenHistoryWindow() {
 
 void CSorvaneDlg::OnFileOptions() {
     COptionsDlg options(m_host.CurrentSettings(), m_settingsFile);
+    options.UseNotifyTest(m_host.TestNotificationSender());
     if (options.DoModal() == IDOK) {
         ApplySettings(options.Values());
     }

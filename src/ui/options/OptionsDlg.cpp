@@ -9,6 +9,7 @@
 #include "settings/SettingsFields.h"
 #include "settings/SettingsValidation.h"
 #include "ui/options/FieldText.h"
+#include "ui/options/NotifyOptionsDlg.h"
 #include "ui/options/OptionsFields.h"
 #include "ui/options/ProfileOptionsDlg.h"
 #include "ui/options/SensorOptionsDlg.h"
@@ -56,6 +57,7 @@ const MessageMap* COptionsDlg::GetMessageMap() const {
         CommandEntry<IDC_OPT_TEXTFILE_BROWSE, &COptionsDlg::OnBrowseTextfile>(),
         CommandEntry<IDC_OPT_START_AT_LOGON, &COptionsDlg::OnStartAtLogon>(),
         CommandEntry<IDC_OPT_SENSORS, &COptionsDlg::OnSensors>(),
+        CommandEntry<IDC_OPT_NOTIFY, &COptionsDlg::OnNotify>(),
         CommandEntry<IDC_OPT_PROFILES, &COptionsDlg::OnProfiles>(),
     };
     static const MessageMap map{CDialog::GetThisMessageMap(), entries};
@@ -148,6 +150,13 @@ void COptionsDlg::OnSensors() {
     if (sensors.DoModal() == IDOK) {
         m_settings.sensors = sensors.Values().sensors;
         m_settings.alarms.hold = sensors.Values().alarms.hold;
+    }
+}
+
+void COptionsDlg::OnNotify() {
+    CNotifyOptionsDlg notify(m_settings.notify, m_notifyTest);
+    if (notify.DoModal() == IDOK) {
+        m_settings.notify = notify.Values();
     }
 }
 

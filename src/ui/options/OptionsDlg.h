@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/CDialog.h"
+#include "notify/Notifier.h"
 #include "res/resource.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
@@ -21,6 +22,8 @@ public:
 
     // After OK: the settings as saved.
     const Settings& Values() const { return m_settings; }
+    // How the notifications window sends its test (none: it cannot).
+    void UseNotifyTest(NotifyTargetsTest test) { m_notifyTest = std::move(test); }
 
 protected:
     const MessageMap* GetMessageMap() const override;
@@ -32,6 +35,8 @@ protected:
     void OnStartAtLogon();
     // Opens the sensors window; what it gives is saved with the rest on OK.
     void OnSensors();
+    // Opens the notifications window; what it gives is saved with the rest on OK.
+    void OnNotify();
     // Opens the voltage profiles window; what it gives is saved with the rest on OK.
     void OnProfiles();
 
@@ -45,4 +50,5 @@ private:
     SettingsFile* m_file;
     LogonTaskBox m_logonBox;
     LanguageBox m_languageBox;
+    NotifyTargetsTest m_notifyTest;
 };

@@ -237,8 +237,9 @@ TEST(ReadingTrust, WhatEveryOutputTakesOfTheCpuTemperature) {
             const SensorSettings& own = settings.sensors[0];
             ExpectCpuTemperatureEverywhere(
                 rig, c.cpuSeen[tick],
-                own.ignore ? ""
-                           : std::to_string(std::lround(c.cpuRegister[tick] * own.scale + own.offset)));
+                own.ignore
+                    ? ""
+                    : std::to_string(std::lround(c.cpuRegister[tick] * own.scale + own.offset)));
         }
         std::vector<Change> told;
         for (const AlarmEvent& event : rig.alarms.events) {

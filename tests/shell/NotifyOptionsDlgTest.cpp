@@ -5,6 +5,7 @@
 
 #include "LabelFit.h"
 #include "ModalHarness.h"
+#include "WindowScript.h"
 
 #include "hw/BusArbiter.h"
 #include "platform/win/CodePageText.h"
@@ -30,57 +31,10 @@
 
 namespace {
 
-constexpr UINT kLookPeriodMs = 20;
 constexpr long kReceiverWaitSeconds = 30;
 constexpr DWORD kReceiveTimeoutMs = 5'000;
 constexpr DWORD kAnswerWaitMs = CNotifyOptionsDlg::kTestAnswerLimitMs + 5'000;
 constexpr const char* kToken = "Bearer n0t-for-anyone-s-eyes";
-
-// Runs a script on the first visible window of class `Dialog` that the thread shows, from a
-// timer of its own once the window's loop runs; cancels the window afterwards if still open.
-template <class Dialog> class ModalScript {
-public:
-    using Script = std::function<void(HWND)>;
-
-    explicit ModalScript(Script script) : m_script(std::move(script)) {
-        s_running = this;
-        m_timer = SetTimer(nullptr, 0, kLookPeriodMs, &Look);
-    }
-    ~ModalScript() {
-        KillTimer(nullptr, m_timer);
-        s_running = nullptr;
-    }
-    ModalScript(const ModalScript&) = delete;
-    ModalScript& operator=(const ModalScript&) = delete;
-
-    bool ran = false;
-
-private:
-    static BOOL CALLBACK Find(HWND hwnd, LPARAM found) {
-        if (dynamic_cast<Dialog*>(CWnd::FromHandlePermanent(hwnd)) != nullptr &&
-            IsWindowVisible(hwnd)) {
-            *reinterpret_cast<HWND*>(found) = hwnd;
-        }
-        return TRUE;
-    }
-
-    static void CALLBACK Look(HWND, UINT, UINT_PTR, DWORD) {
-        ModalScript* self = s_running;
-        HWND window = nullptr;
-        EnumThreadWindows(GetCurrentThreadId(), &Find, reinterpret_cast<LPARAM>(&window));
-        if (self == nullptr || self->ran || window == nullptr) {
-            return;
-        }
-        self->ran = true;
-        KillTimer(nullptr, self->m_timer);
-        self->m_script(window);
-        PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
-    }
-
-    static inline ModalScript* s_running = nullptr;
-    Script m_script;
-    UINT_PTR m_timer;
-};
 
 // Takes one HTTP request on loopback, answers it with 200 and keeps its text; gives up waiting
 // after kReceiverWaitSeconds.
@@ -159,12 +113,12 @@ class NotifyOptionsTest : public testing::Test {
 protected:
     // Runs the program's main dialog on the settings file, opens the options window, then its
     // notifications window, runs `script` there, and gives the options window OK.
-    void RunNotifyWindow(ModalScript<CNotifyOptionsDlg>::Script script) {
+    void RunNotifyWindow(WindowScript<CNotifyOptionsDlg>::Script script) {
         ScriptedDialog dlg(port, bus, false, nullptr, file.Values());
         dlg.UseSettingsFile(file, {});
         dlg.Run([&](ScriptedDialog& d) {
-            ModalScript<COptionsDlg> options([&](HWND window) {
-                ModalScript<CNotifyOptionsDlg> notify(script);
+            WindowScript<COptionsDlg> options([&](HWND window) {
+                WindowScript<CNotifyOptionsDlg> notify(script);
                 Press(window, IDC_OPT_NOTIFY);
                 EXPECT_TRUE(notify.ran);
                 Press(window, IDOK);

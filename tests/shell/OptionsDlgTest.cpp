@@ -3,6 +3,7 @@
 // file at start told once.
 #include "ModalHarness.h"
 #include "WindowPixels.h"
+#include "WindowScript.h"
 
 #include "hw/BusArbiter.h"
 #include "platform/win/CodePageText.h"
@@ -24,55 +25,6 @@
 #include <vector>
 
 namespace {
-
-constexpr UINT kLookPeriodMs = 20;
-
-// Runs a script on the first options window the thread shows, from a timer of its own once the
-// window's loop runs; cancels the window afterwards if the script left it open.
-class OptionsWindowScript {
-public:
-    using Script = std::function<void(HWND)>;
-
-    explicit OptionsWindowScript(Script script) : m_script(std::move(script)) {
-        s_running = this;
-        m_timer = SetTimer(nullptr, 0, kLookPeriodMs, &Look);
-    }
-    ~OptionsWindowScript() {
-        KillTimer(nullptr, m_timer);
-        s_running = nullptr;
-    }
-    OptionsWindowScript(const OptionsWindowScript&) = delete;
-    OptionsWindowScript& operator=(const OptionsWindowScript&) = delete;
-
-    bool ran = false;
-
-private:
-    static BOOL CALLBACK FindOptionsWindow(HWND hwnd, LPARAM found) {
-        if (dynamic_cast<COptionsDlg*>(CWnd::FromHandlePermanent(hwnd)) != nullptr &&
-            IsWindowVisible(hwnd)) {
-            *reinterpret_cast<HWND*>(found) = hwnd;
-        }
-        return TRUE;
-    }
-
-    static void CALLBACK Look(HWND, UINT, UINT_PTR, DWORD) {
-        OptionsWindowScript* self = s_running;
-        HWND options = nullptr;
-        EnumThreadWindows(GetCurrentThreadId(), &FindOptionsWindow,
-                          reinterpret_cast<LPARAM>(&options));
-        if (self == nullptr || self->ran || options == nullptr) {
-            return;
-        }
-        self->ran = true;
-        KillTimer(nullptr, self->m_timer);
-        self->m_script(options);
-        PostMessageW(options, WM_COMMAND, IDCANCEL, 0);
-    }
-
-    static inline OptionsWindowScript* s_running = nullptr;
-    Script m_script;
-    UINT_PTR m_timer;
-};
 
 void SetField(HWND options, int control, const wchar_t* text) {
     SetDlgItemTextW(options, control, text);
@@ -124,14 +76,15 @@ class OptionsTest : public testing::Test {
 protected:
     // Runs the main dialog with the settings file, gives it `commandsBefore`, opens the options
     // window, runs `script` in it and keeps the settings the dialog went on with.
-    void RunOptions(OptionsWindowScript::Script script, std::vector<UINT> commandsBefore = {}) {
+    void RunOptions(WindowScript<COptionsDlg>::Script script,
+                    std::vector<UINT> commandsBefore = {}) {
         ScriptedDialog dlg(port, bus, false, nullptr, file.Values());
         dlg.UseSettingsFile(file, {});
         dlg.Run([&](ScriptedDialog& d) {
             for (const UINT command : commandsBefore) {
                 d.SendMessage(WM_COMMAND, command);
             }
-            OptionsWindowScript optionsScript(std::move(script));
+            WindowScript<COptionsDlg> optionsScript(std::move(script));
             d.SendMessage(WM_COMMAND, ID_FILE_OPTIONS);
             EXPECT_TRUE(optionsScript.ran);
             applied = d.Session().CurrentSettings();
@@ -359,7 +312,7 @@ TEST_F(OptionsTest, ABadFileAtStartIsToldOnceAndTheOptionsShowTheDefaultsForIt) 
         EXPECT_NE(text.find(L"alarms.cpu_temp.high"), std::wstring::npos) << text;
         EXPECT_NE(text.find(L"log.interval_seconds"), std::wstring::npos) << text;
 
-        OptionsWindowScript optionsScript([](HWND options) {
+        WindowScript<COptionsDlg> optionsScript([](HWND options) {
             EXPECT_EQ(Field(options, IDC_OPT_CPU_TEMP_HIGH), L"70");
             EXPECT_EQ(Field(options, IDC_OPT_LOG_INTERVAL), L"1");
         });

@@ -3,6 +3,7 @@
 // that breaks the rules keeps the window open with a message; the window speaks English.
 #include "LabelFit.h"
 #include "ModalHarness.h"
+#include "WindowScript.h"
 
 #include "support/TempFolder.h"
 #include "support/Utf8Paths.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr UINT kLookPeriodMs = 20;
 // A profile's name in the settings (UTF-8); narrow literals here are GBK.
 const std::u8string kFastU8 = u8"快";
 const std::string kFast(kFastU8.begin(), kFastU8.end());
@@ -35,53 +35,6 @@ public:
     }
     std::error_code Register() override { return {}; }
     std::error_code Remove() override { return {}; }
-};
-
-// Runs a script on the first profiles window the thread shows, from a timer once the window's
-// loop runs; cancels the window afterwards if the script left it open.
-class ProfilesWindowScript {
-public:
-    using Script = std::function<void(HWND)>;
-
-    explicit ProfilesWindowScript(Script script) : m_script(std::move(script)) {
-        s_running = this;
-        m_timer = SetTimer(nullptr, 0, kLookPeriodMs, &Look);
-    }
-    ~ProfilesWindowScript() {
-        KillTimer(nullptr, m_timer);
-        s_running = nullptr;
-    }
-    ProfilesWindowScript(const ProfilesWindowScript&) = delete;
-    ProfilesWindowScript& operator=(const ProfilesWindowScript&) = delete;
-
-    bool ran = false;
-
-private:
-    static BOOL CALLBACK FindProfilesWindow(HWND hwnd, LPARAM found) {
-        if (dynamic_cast<CProfileOptionsDlg*>(CWnd::FromHandlePermanent(hwnd)) != nullptr &&
-            IsWindowVisible(hwnd)) {
-            *reinterpret_cast<HWND*>(found) = hwnd;
-        }
-        return TRUE;
-    }
-
-    static void CALLBACK Look(HWND, UINT, UINT_PTR, DWORD) {
-        ProfilesWindowScript* self = s_running;
-        HWND window = nullptr;
-        EnumThreadWindows(GetCurrentThreadId(), &FindProfilesWindow,
-                          reinterpret_cast<LPARAM>(&window));
-        if (self == nullptr || self->ran || window == nullptr) {
-            return;
-        }
-        self->ran = true;
-        KillTimer(nullptr, self->m_timer);
-        self->m_script(window);
-        PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
-    }
-
-    static inline ProfilesWindowScript* s_running = nullptr;
-    Script m_script;
-    UINT_PTR m_timer;
 };
 
 void Press(HWND window, int button) {
@@ -114,11 +67,11 @@ class ProfileOptionsTest : public testing::Test {
 protected:
     // Opens the options window on the file's settings, runs `script` in the profiles window
     // opened from it, then presses the options window's OK.
-    void RunProfiles(ProfilesWindowScript::Script script) {
+    void RunProfiles(WindowScript<CProfileOptionsDlg>::Script script) {
         ASSERT_TRUE(file.Load().empty());
         ScriptHost<COptionsDlg> options(file.Values(), &file, noTask);
         options.Run([&] {
-            ProfilesWindowScript profilesScript(std::move(script));
+            WindowScript<CProfileOptionsDlg> profilesScript(std::move(script));
             Press(options.m_hWnd, IDC_OPT_PROFILES);
             EXPECT_TRUE(profilesScript.ran);
             Press(options.m_hWnd, IDOK);

@@ -2,6 +2,7 @@
 // the settings file with the options window's own OK, and the program goes on with it; the main
 // window's box shows the corrected reading from the next tick on.
 #include "ModalHarness.h"
+#include "WindowScript.h"
 
 #include "hw/BusArbiter.h"
 #include "support/RecordingPortSpace.h"
@@ -21,57 +22,11 @@
 
 namespace {
 
-constexpr UINT kLookPeriodMs = 20;
 // The sensors window's first row, the CPU temperature: its name and offset.
 constexpr int kCpuTempLabel = IDC_SENSOR_FIELD_FIRST;
 constexpr int kCpuTempOffset = IDC_SENSOR_FIELD_FIRST + 1;
 // Its alarms' holds, the CPU temperature's first.
 constexpr int kCpuTempHold = IDC_SENSOR_HOLD_FIRST;
-
-// Runs a script once on the first visible window of dialog class `Dialog` this thread shows,
-// from a timer of its own.
-template <class Dialog> class WindowScript {
-public:
-    using Script = std::function<void(HWND)>;
-
-    explicit WindowScript(Script script) : m_script(std::move(script)) {
-        s_running = this;
-        m_timer = SetTimer(nullptr, 0, kLookPeriodMs, &Look);
-    }
-    ~WindowScript() {
-        KillTimer(nullptr, m_timer);
-        s_running = nullptr;
-    }
-    WindowScript(const WindowScript&) = delete;
-    WindowScript& operator=(const WindowScript&) = delete;
-
-    bool ran = false;
-
-private:
-    static BOOL CALLBACK Find(HWND hwnd, LPARAM found) {
-        if (dynamic_cast<Dialog*>(CWnd::FromHandlePermanent(hwnd)) != nullptr &&
-            IsWindowVisible(hwnd)) {
-            *reinterpret_cast<HWND*>(found) = hwnd;
-        }
-        return TRUE;
-    }
-
-    static void CALLBACK Look(HWND, UINT, UINT_PTR, DWORD) {
-        WindowScript* self = s_running;
-        HWND window = nullptr;
-        EnumThreadWindows(GetCurrentThreadId(), &Find, reinterpret_cast<LPARAM>(&window));
-        if (self == nullptr || self->ran || window == nullptr) {
-            return;
-        }
-        self->ran = true;
-        KillTimer(nullptr, self->m_timer);
-        self->m_script(window);
-    }
-
-    static inline WindowScript* s_running = nullptr;
-    Script m_script;
-    UINT_PTR m_timer;
-};
 
 void Press(HWND window, int button) {
     SendMessageW(window, WM_COMMAND, button, 0);

@@ -1,6 +1,7 @@
 // The main dialog's voltage profiles: the tray's "配置" menu and what came of the start profile.
 #include "ui/main/SorvaneDlg.h"
 
+#include "framework/TextLanguage.h"
 #include "session/WallClock.h"
 #include "ui/main/ProfileMenu.h"
 #include "ui/text/Utf8Text.h"
@@ -11,17 +12,24 @@ constexpr const char* kStartProfileTitle = "启动时应用配置";
 constexpr const char* kJournalTitle = "调压记录";
 constexpr const char* kJournalFailedText = "调压记录写入失败（设置本身照常）：\n";
 
+// A profile's name between the texts before and after it, each in the program's language.
+std::string AroundProfile(std::string_view before, const std::string& profile,
+                          std::string_view after) {
+    return ShownText(before) + GbkFromUtf8(profile) + ShownText(after);
+}
+
 std::string StartProfileNotice(const StartProfileEvent& event) {
-    const std::string profile = "配置“" + GbkFromUtf8(event.profile) + "”";
     switch (event.kind) {
     case StartProfileEvent::Kind::Skipped:
-        return "上次应用" + profile + "的运行过早结束（崩溃、死机或重启？），本次启动未应用。";
+        return AroundProfile("上次应用配置“", event.profile,
+                             "”的运行过早结束（崩溃、死机或重启？），本次启动未应用。");
     case StartProfileEvent::Kind::TurnedOff:
-        return "连续第二次启动未应用" + profile + "，" +
-               (event.detail.empty() ? "已在设置中关闭“启动时应用配置”，需手动重新开启。"
-                                     : "关闭“启动时应用配置”失败：" + GbkFromUtf8(event.detail));
+        return AroundProfile("连续第二次启动未应用配置“", event.profile, "”，") +
+               (event.detail.empty()
+                    ? ShownText("已在设置中关闭“启动时应用配置”，需手动重新开启。")
+                    : ShownText("关闭“启动时应用配置”失败：") + GbkFromUtf8(event.detail));
     case StartProfileEvent::Kind::Failed:
-        return profile + "未能应用：" + GbkFromUtf8(event.detail);
+        return AroundProfile("配置“", event.profile, "”未能应用：") + GbkFromUtf8(event.detail);
     case StartProfileEvent::Kind::Applied:
     case StartProfileEvent::Kind::Cleared:
         break;
@@ -51,10 +59,10 @@ void CSorvaneDlg::ApplyProfile(std::size_t index) {
 // Applied and cleared pass silently; the rest reach the user in a balloon.
 void CSorvaneDlg::StartProfileTold(const StartProfileEvent& event) {
     if (const std::string text = StartProfileNotice(event); !text.empty()) {
-        ShowNotice({kStartProfileTitle, text});
+        ShowNotice({ShownText(kStartProfileTitle), text});
     }
 }
 
 void CSorvaneDlg::JournalFailed(const std::string& error) {
-    ShowNotice({kJournalTitle, kJournalFailedText + GbkFromUtf8(error)});
+    ShowNotice({ShownText(kJournalTitle), ShownText(kJournalFailedText) + GbkFromUtf8(error)});
 }

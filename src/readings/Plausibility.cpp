@@ -25,12 +25,8 @@ constexpr Plausibility kChipsetVolts{0.5, 2.5, 0};
 // at most about 3000 RPM a second; a stopped fan reads stopped at once, whatever it turned at.
 constexpr Plausibility kFan{0, 20000, 1500};
 
-constexpr std::array<Plausibility, kSensorCount> kBySensor = {
-    kTemperature, kTemperature, kCpuVolts, kMemoryVolts, kTwelveVolts, kChipsetVolts, kFan, kFan,
-};
-
 } // namespace
 
-const Plausibility& PlausibilityOf(Sensor sensor) {
-    return kBySensor[SensorIndex(sensor)];
-}
+const std::array<Plausibility, kSensorCount> g_plausibility = {
+    kTemperature, kTemperature, kCpuVolts, kMemoryVolts, kTwelveVolts, kChipsetVolts, kFan, kFan,
+};

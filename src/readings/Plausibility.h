@@ -2,6 +2,8 @@
 
 #include "monitor/Readings.h"
 
+#include <array>
+
 // What one sensor can read on a running board of this family, in the unit of the chip's
 // conversion (before the user's correction).
 struct Plausibility {
@@ -12,4 +14,9 @@ struct Plausibility {
     double maxStep;
 };
 
-const Plausibility& PlausibilityOf(Sensor sensor);
+// By sensor, in the readings' order.
+extern const std::array<Plausibility, kSensorCount> g_plausibility;
+
+inline const Plausibility& PlausibilityOf(Sensor sensor) {
+    return g_plausibility[SensorIndex(sensor)];
+}

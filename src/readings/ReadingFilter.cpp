@@ -69,6 +69,9 @@ void ReadingFilter::ApplySettings(const SensorSettingsList& settings) {
         }
     }
     m_settings = settings;
+    m_userChoices = std::any_of(settings.begin(), settings.end(), [](const SensorSettings& own) {
+        return own.ignore || own.scale != 1 || own.offset != 0;
+    });
 }
 
 void ReadingFilter::Screen(Readings& readings) {
@@ -131,6 +134,9 @@ void ReadingFilter::Mark(Readings& readings, Sensor sensor, Verdict verdict, dou
 }
 
 void ReadingFilter::Correct(Readings& readings) const {
+    if (!m_userChoices) {
+        return;
+    }
     for (const SensorInfo& info : g_sensors) {
         const SensorSettings& own = m_settings[SensorIndex(info.sensor)];
         if (own.ignore) {

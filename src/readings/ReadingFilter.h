@@ -28,7 +28,7 @@ class ReadingFilter {
 public:
     using Counts = std::array<std::array<std::int64_t, kRejectReasonCount>, kSensorCount>;
 
-    explicit ReadingFilter(const SensorSettingsList& settings) : m_settings(settings) {}
+    explicit ReadingFilter(const SensorSettingsList& settings) { ApplySettings(settings); }
 
     // New settings from now on; an ignored sensor starts afresh when it is watched again.
     void ApplySettings(const SensorSettingsList& settings);
@@ -64,7 +64,8 @@ private:
     void DropHeld(Sensor sensor);
     void Count(Sensor sensor, RejectReason reason);
 
-    SensorSettingsList m_settings;
+    SensorSettingsList m_settings{};
+    bool m_userChoices = false; // a sensor ignored or corrected
     std::array<Track, kSensorCount> m_tracks{};
     Counts m_rejected{};
 };

@@ -13,6 +13,7 @@
 #include "session/WallClock.h"
 #include "ui/about/AboutDlg.h"
 #include "ui/main/MenuCommandUi.h"
+#include "ui/text/ProgramLanguage.h"
 #include "voltage/VoltageCommand.h"
 
 namespace {
@@ -37,15 +38,23 @@ void DDX_Temperature(CDataExchange* pDX, int nIDC, int& value,
     }
 }
 
+// Notifications are written in the window program's language.
+NotifyLanguage NotifyLanguageOfProgram() {
+    return ProgramLanguage() == UiLanguage::English ? NotifyLanguage::English
+                                                    : NotifyLanguage::Chinese;
+}
+
 } // namespace
 
 CSorvaneDlg::CSorvaneDlg(PortIo& io, BusArbiter& arbiter, bool simulated, CWnd* pParent,
                          const Settings& settings)
-    : CDialog(IDD, pParent), m_bSimulated(simulated), m_host(io, arbiter, settings, *this,
-                                                             {.simulated = simulated,
-                                                              .version = SORVANE_VERSION,
-                                                              .push = [this] { UpdateData(FALSE); },
-                                                              .overrides = {}}),
+    : CDialog(IDD, pParent), m_bSimulated(simulated),
+      m_host(io, arbiter, settings, *this,
+             {.simulated = simulated,
+              .version = SORVANE_VERSION,
+              .push = [this] { UpdateData(FALSE); },
+              .overrides = {},
+              .language = NotifyLanguageOfProgram()}),
       m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)) {
     m_host.Session().ReadNothingAroundSettings();
 }

@@ -205,6 +205,9 @@ void MonitoringSession::Record(const JournalRow& row) {
     if (row.outcome != kJournalDone) {
         return;
     }
+    if (m_journaledTimes.empty()) {
+        m_journaledTimes.reserve(kJournalMarks + 1); // a session that sets voltages never grows
+    }
     m_journaledTimes.push_back(row.time);
     if (m_journaledTimes.size() > kJournalMarks) {
         m_journaledTimes.erase(m_journaledTimes.begin());

@@ -5,6 +5,7 @@
 // in blocks of the scale. The program's manifest declares per-monitor awareness.
 #include "LabelFit.h"
 #include "ModalHarness.h"
+#include "NoLogonTask.h"
 #include "WindowPixels.h"
 #include "WindowShot.h"
 
@@ -77,16 +78,6 @@ int StandardCellHeight() {
     ReleaseDC(nullptr, screen);
     return metrics.tmHeight;
 }
-
-class NoLogonTask : public LogonTaskStore {
-public:
-    std::error_code Query(bool& exists) override {
-        exists = false;
-        return {};
-    }
-    std::error_code Register() override { return {}; }
-    std::error_code Remove() override { return {}; }
-};
 
 class DpiScaleTest : public testing::TestWithParam<UiLanguage> {
 protected:

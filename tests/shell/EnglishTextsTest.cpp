@@ -2,6 +2,7 @@
 // fits its control, and Chinese comes back whole when asked.
 #include "LabelFit.h"
 #include "ModalHarness.h"
+#include "NoLogonTask.h"
 
 #include "framework/CMenu.h"
 #include "hw/BusArbiter.h"
@@ -19,17 +20,6 @@
 namespace {
 
 constexpr DWORD kOpenMs = 3000;
-
-// A logon task store that holds nothing and changes nothing.
-class NoLogonTask : public LogonTaskStore {
-public:
-    std::error_code Query(bool& exists) override {
-        exists = false;
-        return {};
-    }
-    std::error_code Register() override { return {}; }
-    std::error_code Remove() override { return {}; }
-};
 
 class EnglishTextsTest : public testing::Test {
 protected:

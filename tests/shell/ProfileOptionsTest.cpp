@@ -3,6 +3,7 @@
 // that breaks the rules keeps the window open with a message; the window speaks English.
 #include "LabelFit.h"
 #include "ModalHarness.h"
+#include "NoLogonTask.h"
 #include "WindowScript.h"
 
 #include "support/TempFolder.h"
@@ -25,17 +26,6 @@ namespace {
 // A profile's name in the settings (UTF-8); narrow literals here are GBK.
 const std::u8string kFastU8 = u8"快";
 const std::string kFast(kFastU8.begin(), kFastU8.end());
-
-// A logon task store that holds nothing and changes nothing.
-class NoLogonTask : public LogonTaskStore {
-public:
-    std::error_code Query(bool& exists) override {
-        exists = false;
-        return {};
-    }
-    std::error_code Register() override { return {}; }
-    std::error_code Remove() override { return {}; }
-};
 
 void Press(HWND window, int button) {
     SendMessageW(window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
